@@ -1,0 +1,65 @@
+#pragma once
+// File and folder services. Every function that can fail sets the thread's
+// last error to a Win32 number (win_error.h) and returns false.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "support/platform/file_handle.h"
+
+namespace platform {
+
+bool FileExists(const std::string& path);       // an existing non-folder
+bool DirectoryExists(const std::string& path);  // an existing folder
+
+// Raised by ForceDirectories for a path that cannot name a folder at all.
+class InOutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Creates `path` and every missing parent. Throws InOutError (with a message)
+// for an empty or invalid path, or when a component cannot be created;
+// returns true when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+// Opens (creating when missing) `path` for appending, hinting sequential use.
+bool OpenForAppend(const std::string& path, FileHandle& file, unsigned mode = 0664);
+// Opens an existing file for reading.
+bool OpenForRead(const std::string& path, FileHandle& file);
+// Opens (creating when missing) `path` for reading and writing, without truncating.
+bool OpenForReadWrite(const std::string& path, FileHandle& file, unsigned mode = 0664);
+
+// Writes all of `size` bytes, retrying short writes; false on error.
+bool WriteAll(int fd, const void* data, std::size_t size);
+// Reads the whole file into `contents`.
+bool ReadWholeFile(const std::string& path, std::string& contents);
+
+// Copies `source` to `target`, which must not exist: the data goes to a hidden
+// temporary name in the target folder and appears under `target` only when
+// complete. An existing `target` is never replaced (error 80); a failed copy
+// leaves nothing behind. The kernel copies the data; memory use is flat.
+bool CopyFileNoReplace(const std::string& source, const std::string& target);
+
+// Moves `source` to `target` without ever replacing `target`; across file
+// systems it copies (flushed to disk with its folder) and then removes the
+// source. Returns only when the data is on disk.
+bool MoveFileNoReplace(const std::string& source, const std::string& target);
+
+// Replaces `path` with `contents` so that readers see the old or the new file,
+// never a part: temporary file in the same folder, flushed, renamed over.
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents, unsigned mode = 0644);
+
+// Writes `contents` to a new file `path` (must not exist), so that it appears
+// only complete; as CopyFileNoReplace but from memory.
+bool CreateFileNoReplace(const std::string& path, const std::string& contents, unsigned mode = 0664);
+
+bool DeleteFile(const std::string& path);
+
+// The size of an open file or of `path`; false on error.
+bool GetFileSize(int fd, uint64_t& size);
+
+// The short (8.3) form of a path: the path itself on this platform.
+bool GetShortPathName(const std::string& path, std::string& shortPath);
+
+}  // namespace platform
