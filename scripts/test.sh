@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with the given preset (default: "default") and runs every test.
-#   bash scripts/test.sh windows   the 32-bit Windows build, tested under Wine
+#   bash scripts/test.sh windows   the Windows builds, i686 under wine32 and x86_64 under wine64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
@@ -13,14 +13,18 @@ if [ "$preset" = windows ]; then
   cmake --preset windows
   cmake --build --preset windows
   ctest --preset windows -j2
-  if [ ! -x /usr/lib/wine/wine ]; then
-    # No 32-bit Wine here: the 32-bit files were checked above (exports,
-    # calling conventions, version resources); their 64-bit build runs.
-    echo "No 32-bit Wine: running the Windows tests on the x86_64 build under wine64"
-    cmake --preset windows-x86_64
-    cmake --build --preset windows-x86_64
-    ctest --preset windows-x86_64 -j2
+  if [ -x /usr/lib/wine/wine ]; then
+    ran="i686 under wine32 and x86_64 under wine64"
+  else
+    # The 32-bit files were still checked above (exports, calling conventions,
+    # version resources); only their run under Wine is missing.
+    echo "No 32-bit Wine (wine32:i386 could not be installed): the i686 build is checked but not run"
+    ran="x86_64 under wine64 only"
   fi
+  cmake --preset windows-x86_64
+  cmake --build --preset windows-x86_64
+  ctest --preset windows-x86_64 -j2
+  echo "Windows tests ran: $ran"
   exit 0
 fi
 cmake --preset "$preset"

@@ -47,8 +47,9 @@ class OpenKey {
   }
   OpenKey(const OpenKey&) = delete;
   OpenKey& operator=(const OpenKey&) = delete;
-  long Open(const std::string& path, REGSAM access) {
-    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, access | ViewFlag(path), &key_);
+  long Open(const std::string& path, REGSAM access) { return OpenInView(path, access, ViewFlag(path)); }
+  long OpenInView(const std::string& path, REGSAM access, REGSAM view) {
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, access | view, &key_);
   }
   long Create(const std::string& path, REGSAM access) {
     return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -59,6 +60,26 @@ class OpenKey {
  private:
   HKEY key_ = nullptr;
 };
+
+// Deletes `name` below `parent` with every key under it, each step in the
+// given view: RegDeleteTree opens the keys below in the process's own view,
+// which for a 32-bit process is the redirected one.
+long DeleteTree(HKEY parent, const std::wstring& name, REGSAM view) {
+  HKEY raw = nullptr;
+  long result = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | view, &raw);
+  if (result != ERROR_SUCCESS) return result;
+  for (;;) {
+    wchar_t sub[256];
+    DWORD length = 256;
+    result = ::RegEnumKeyExW(raw, 0, sub, &length, nullptr, nullptr, nullptr, nullptr);
+    if (result != ERROR_SUCCESS) break;
+    result = DeleteTree(raw, std::wstring(sub, length), view);
+    if (result != ERROR_SUCCESS) break;
+  }
+  ::RegCloseKey(raw);
+  if (result != ERROR_NO_MORE_ITEMS) return result;
+  return ::RegDeleteKeyExW(parent, name.c_str(), view, 0);
+}
 
 // The value's type and bytes in the layer's form (strings as UTF-8).
 long ReadValue(const std::string& keyPath, const std::string& name, DWORD& type, std::vector<uint8_t>& bytes) {
@@ -114,14 +135,17 @@ long RegistryKey::Delete(const std::string& keyPath) {
   const auto slash = path.rfind('\\');
   const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string child = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The view is the deleted key's, not its parent's: the monitor's key lies
+  // in the 64-bit view while "SOFTWARE\Corvanta" above it is the process's own.
+  const REGSAM view = ViewFlag(path);
   HKEY parentKey = HKEY_LOCAL_MACHINE;
   OpenKey opened;
   if (!parent.empty()) {
-    const long result = opened.Open(parent, KEY_ALL_ACCESS);
+    const long result = opened.OpenInView(parent, KEY_ENUMERATE_SUB_KEYS, view);
     if (result != ERROR_SUCCESS) return result;
     parentKey = opened.get();
   }
-  return ::RegDeleteTreeW(parentKey, Widen(child).c_str());
+  return DeleteTree(parentKey, Widen(child), view);
 }
 
 long RegistryKey::QueryValue(const std::string& name, uint32_t* type, void* data, uint32_t* size) const {

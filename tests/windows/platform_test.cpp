@@ -324,21 +324,50 @@ TEST(Win32Registry, ValuesKeepTypeAndExactBytes) {
   EXPECT_EQ(platform::RegistryKey::Open(keyPath, key), static_cast<long>(platform::kErrorFileNotFound));
 }
 
-TEST(Win32Registry, MonitorSettingsLandInThe64BitView) {
-  platform::RegistryKey key;
-  ASSERT_EQ(platform::RegistryKey::Create("SOFTWARE\\Corvanta\\Vanteo Spooler", key), 0);
-  ASSERT_EQ(key.SetString("FirstTempDir", "c:\\monitor"), 0);
-  HKEY raw = nullptr;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvanta\\Vanteo Spooler", 0,
-                            KEY_READ | KEY_WOW64_64KEY, &raw),
-            ERROR_SUCCESS);
-  wchar_t value[64] = {};
-  DWORD size = sizeof value;
-  EXPECT_EQ(::RegQueryValueExW(raw, L"FirstTempDir", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
-            ERROR_SUCCESS);
-  ::RegCloseKey(raw);
-  EXPECT_EQ(std::wstring(value), L"c:\\monitor");
-  EXPECT_EQ(platform::RegistryKey::Delete("SOFTWARE\\Corvanta\\Vanteo Spooler"), 0);
+// What a 32-bit process sees on 64-bit Windows: the monitor's keys (a 64-bit
+// component's) in the 64-bit view from create to delete, subkeys included;
+// every other key in the process's own view; the machine itself as 64-bit.
+TEST(Win32Registry, EachKeyLivesInItsOwnViewFromCreateToDelete) {
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
+  const bool native64 = sizeof(void*) == 8 || wow64;
+  EXPECT_EQ(platform::IsNative64Bit(), native64);
+
+  const REGSAM own = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  const REGSAM other = own == KEY_WOW64_64KEY ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  const auto rawOpen = [](const std::string& path, REGSAM view) {
+    HKEY raw = nullptr;
+    const long result = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::Widen(path).c_str(), 0, KEY_READ | view, &raw);
+    if (raw != nullptr) ::RegCloseKey(raw);
+    return result;
+  };
+  struct Case {
+    std::string path;
+    REGSAM view;
+  };
+  for (const Case& c : {Case{"SOFTWARE\\Corvanta\\Vanteo Spooler", KEY_WOW64_64KEY},
+                        Case{"SOFTWARE\\Corvanta\\Tests\\" + std::to_string(platform::RandomUInt32()), own}}) {
+    SCOPED_TRACE(c.path);
+    platform::RegistryKey key, port;
+    ASSERT_EQ(platform::RegistryKey::Create(c.path, key), 0);
+    ASSERT_EQ(platform::RegistryKey::Create(c.path + "\\Ports\\RPT1:", port), 0);
+    ASSERT_EQ(key.SetString("FirstTempDir", "c:\\monitor"), 0);
+    EXPECT_EQ(rawOpen(c.path + "\\Ports\\RPT1:", c.view), ERROR_SUCCESS);
+    if (native64) {
+      EXPECT_EQ(rawOpen(c.path, c.view == own ? other : own), ERROR_FILE_NOT_FOUND);
+    }
+    std::vector<std::string> subkeys;
+    ASSERT_EQ(key.EnumSubkeys(subkeys), 0);
+    EXPECT_EQ(subkeys, std::vector<std::string>{"Ports"});
+    std::string text;
+    ASSERT_EQ(key.QueryString("FirstTempDir", text), 0);
+    EXPECT_EQ(text, "c:\\monitor");
+
+    ASSERT_EQ(platform::RegistryKey::Delete(c.path), 0);
+    EXPECT_EQ(rawOpen(c.path, c.view), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(platform::RegistryKey::Open(c.path, key), static_cast<long>(platform::kErrorFileNotFound));
+    EXPECT_EQ(platform::RegistryKey::Delete(c.path), static_cast<long>(platform::kErrorFileNotFound));
+  }
 }
 
 TEST(Win32Clock, SeamsAndTheRealClock) {
