@@ -9,6 +9,7 @@
 #include "router/held_companion.h"
 #include "router/maicomm3.h"
 #include "support/ansi_split.h"
+#include "support/platform/pinned_folder.h"
 #include "support/platform/shared_library.h"
 #include "support/routing_record.h"
 
@@ -70,6 +71,9 @@ class TFormRun {
   Maicomm3Function FMaicomm3 = nullptr;
   platform::SharedLibrary FLibrary;
   AnsiString FDataDir;
+  // The proxy data folder, opened (never through a link) by the first
+  // allocation; every later step of a hand-off goes through it.
+  platform::PinnedFolder proxyFolder_;
 
   std::vector<AnsiString> arguments_;
   // The spooler sends of this run that did not reach their back end.

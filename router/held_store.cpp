@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <set>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "support/platform/directory_listing.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
+#include "support/platform/pinned_folder.h"
 #include "support/platform/random.h"
 #include "support/platform/win_error.h"
 
@@ -35,16 +35,6 @@ AnsiString NewHeldBaseName(int attempt) {
   return name;
 }
 
-bool EnsureFolder(const AnsiString& folder) {
-  if (platform::DirectoryExists(folder)) return true;
-  try {
-    if (platform::ForceDirectories(folder)) return true;
-  } catch (const std::exception&) {
-    platform::SetLastError(platform::kErrorPathNotFound);
-  }
-  return false;
-}
-
 // Removes a file this hold made, keeping the error that made the hold fail.
 void Withdraw(const AnsiString& path) {
   const uint32_t error = platform::GetLastError();
@@ -64,12 +54,13 @@ AnsiString HeldCompanionPath(const AnsiString& heldJob) {
 bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCompanion& companion,
              AnsiString& heldJob) {
   const AnsiString folder = HeldFolder(dataDir);
-  if (!EnsureFolder(folder)) return false;
+  platform::PinnedFolder held;
+  if (!held.OpenCreating(folder)) return false;
   const AnsiString text = FormatHeldCompanion(companion);
   for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
-    const AnsiString base = platform::JoinPath(folder, NewHeldBaseName(attempt));
-    const AnsiString job = base + kJobExtension;
-    const AnsiString companionPath = base + kCompanionExtension;
+    const AnsiString base = NewHeldBaseName(attempt);
+    const AnsiString job = held.Entry(base + kJobExtension);
+    const AnsiString companionPath = held.Entry(base + kCompanionExtension);
     // The companion first: a held job is never without its list of sends.
     // Both steps return only once the new name is on disk (the move flushes
     // the job's data before the rename), so no crash leaves a held name
@@ -84,7 +75,7 @@ bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCom
       if (taken) continue;
       return false;
     }
-    heldJob = job;
+    heldJob = platform::JoinPath(folder, base + kJobExtension);
     return true;
   }
   platform::SetLastError(platform::kErrorFileExists);
@@ -94,7 +85,6 @@ bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCom
 bool ListHeldJobs(const AnsiString& folder, std::vector<AnsiString>& jobs, std::vector<AnsiString>& leftovers) {
   jobs.clear();
   leftovers.clear();
-  if (!platform::DirectoryExists(folder)) return true;
   std::vector<platform::DirectoryEntry> entries;
   if (!platform::ListDirectory(folder, entries)) return false;
   std::set<AnsiString> names;
@@ -104,10 +94,10 @@ bool ListHeldJobs(const AnsiString& folder, std::vector<AnsiString>& jobs, std::
   }
   for (const AnsiString& name : names) {
     if (EndsWith(name, kJobExtension)) {
-      jobs.push_back(platform::JoinPath(folder, name));
+      jobs.push_back(name);
     } else if (EndsWith(name, kCompanionExtension)) {
       const AnsiString job = name.substr(0, name.size() - (sizeof kCompanionExtension - 1)) + kJobExtension;
-      if (names.count(job) == 0) leftovers.push_back(platform::JoinPath(folder, name));
+      if (names.count(job) == 0) leftovers.push_back(name);
     }
   }
   return true;

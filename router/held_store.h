@@ -14,14 +14,16 @@ AnsiString HeldFolder(const AnsiString& dataDir);
 AnsiString HeldCompanionPath(const AnsiString& heldJob);
 
 // Writes the companion (complete and on disk) under a new name in the held
-// folder, creating the folder when missing, then moves `jobFile` beside it,
+// folder, creating the folder when missing (a link in its place is refused,
+// error 5), then moves `jobFile` beside it,
 // never replacing a file. `heldJob` receives the job's new path. On failure
 // false with the last error set: the job is where it was and nothing new is
 // left in the held folder.
 bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCompanion& companion,
              AnsiString& heldJob);
 
-// The held jobs in `folder` (full paths), oldest first, and the companions
-// whose job is gone (left by a resend that ended between its two deletes, or
-// being written by a router right now). A missing folder holds nothing.
+// The held jobs in `folder` (names, not paths), oldest first, and the
+// companions whose job is gone (left by a resend that ended between its two
+// deletes, or being written by a router right now). `folder` is best a
+// PinnedFolder's path.
 bool ListHeldJobs(const AnsiString& folder, std::vector<AnsiString>& jobs, std::vector<AnsiString>& leftovers);

@@ -46,14 +46,17 @@ bool TFormRun::AllocateProxyDataFile(AnsiString& name) {
   if (!EnsureDataDir()) return false;
 
   const std::string folder = platform::JoinPath(FDataDir, "Stampline/proxydata");
-  if (!platform::DirectoryExists(folder)) {
-    try {
-      platform::ForceDirectories(folder);
-    } catch (const std::exception& e) {
-      WriteLog(AnsiString("ProxyDataThread::ForeceDirectories() error: ") + e.what());
-      return false;
+  if (!proxyFolder_.valid()) {
+    if (!platform::PathEntryExists(folder)) {
+      try {
+        platform::ForceDirectories(folder);
+      } catch (const std::exception& e) {
+        WriteLog(AnsiString("ProxyDataThread::ForeceDirectories() error: ") + e.what());
+        return false;
+      }
     }
-    if (!platform::DirectoryExists(folder)) {
+    // A link planted in the folder's place is no folder of ours.
+    if (!proxyFolder_.Open(folder)) {
       WriteLog("ProxyDataThread:: colud not create dir. " + folder);
       return false;
     }

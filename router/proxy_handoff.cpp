@@ -19,9 +19,9 @@ AnsiString CompanionPathFor(const AnsiString& dataFile) {
   return dataFile.substr(0, dot) + ".say";
 }
 
-AnsiString FolderOf(const AnsiString& path) {
+AnsiString NameOf(const AnsiString& path) {
   const auto slash = path.rfind('/');
-  return slash == AnsiString::npos ? AnsiString(".") : path.substr(0, slash);
+  return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -29,7 +29,10 @@ AnsiString FolderOf(const AnsiString& path) {
 bool TFormRun::HandOffToProxy(const AnsiString& jobFile, const AnsiString& printerName, const AnsiString& hostPort) {
   AnsiString dataFile;
   if (!AllocateProxyDataFile(dataFile)) return false;
-  const AnsiString folder = FolderOf(dataFile);
+  // The names in the log are the folder's own; the files are reached only
+  // through the folder the allocation opened.
+  const AnsiString folder = proxyFolder_.path();
+  auto pinned = [this](const AnsiString& path) { return proxyFolder_.Entry(NameOf(path)); };
   auto logCopyError = [&](uint32_t error) {
     WriteLog("Move file " + jobFile + " into " + dataFile + " error " + std::to_string(error));
   };
@@ -61,8 +64,9 @@ bool TFormRun::HandOffToProxy(const AnsiString& jobFile, const AnsiString& print
     // A ".say" or ".dat" already under this number (a restored or deleted
     // counter file, a planted name) would pair our file with a stranger's:
     // the number is skipped, like a name another router took.
-    bool taken = platform::PathEntryExists(dataFile) || platform::PathEntryExists(CompanionPathFor(dataFile));
-    if (!taken && !data.Publish(dataFile, true)) {
+    bool taken =
+        platform::PathEntryExists(pinned(dataFile)) || platform::PathEntryExists(pinned(CompanionPathFor(dataFile)));
+    if (!taken && !data.Publish(pinned(dataFile), true)) {
       const uint32_t error = platform::GetLastError();
       if (error != platform::kErrorFileExists) {
         logCopyError(error);
@@ -80,11 +84,11 @@ bool TFormRun::HandOffToProxy(const AnsiString& jobFile, const AnsiString& print
     }
     break;
   }
-  if (!companion.Publish(CompanionPathFor(dataFile), true)) {
+  if (!companion.Publish(pinned(CompanionPathFor(dataFile)), true)) {
     const uint32_t error = platform::GetLastError();
     // A ".dat" without its ".say" is never collected; and one left here would
     // pair with whatever ".say" appears under its name later. Take it back.
-    platform::DeleteFile(dataFile);
+    platform::DeleteFile(pinned(dataFile));
     platform::SyncFolder(folder);
     logCompanionError(error);
     return false;

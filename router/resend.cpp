@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <ostream>
 #include <string>
 
@@ -11,7 +12,10 @@
 #include "router/job_log.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/file_io.h"
+#include "support/platform/file_publish.h"
 #include "support/platform/files.h"
+#include "support/platform/paths.h"
+#include "support/platform/pinned_folder.h"
 #include "support/platform/range_lock.h"
 #include "support/platform/shared_library.h"
 #include "support/platform/win_error.h"
@@ -33,23 +37,37 @@ AnsiString BaseName(const AnsiString& path) {
   return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-bool ReadOpenFile(int fd, AnsiString& text) {
-  text.clear();
+// A companion holds a few lines per send; anything near this size is not one
+// and is never read whole (it may be a huge sparse file planted by a user).
+constexpr std::size_t kCompanionLimit = 1 << 20;
+
+bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
+  platform::FileHandle file;
+  if (!platform::OpenExistingRegular(path, false, file)) return false;
+  AnsiString text;
   char buffer[4096];
   for (;;) {
     std::size_t got = 0;
-    if (!platform::ReadAt(fd, text.size(), buffer, sizeof buffer, got)) return false;
+    if (!platform::ReadAt(file.get(), text.size(), buffer, sizeof buffer, got)) return false;
     text.append(buffer, got);
-    if (got < sizeof buffer) return true;
+    if (text.size() > kCompanionLimit) {
+      platform::SetLastError(platform::kErrorFileTooLarge);
+      return false;
+    }
+    if (got < sizeof buffer) break;
   }
+  if (ParseHeldCompanion(text, companion)) return true;
+  platform::SetLastError(platform::kErrorInvalidData);
+  return false;
 }
 
 enum class Outcome { Delivered, StillHeld, Gone };
 
 class ResendRun {
  public:
-  ResendRun(AnsiString dataDir, std::ostream& out, std::ostream& err)
-      : dataDir_(std::move(dataDir)), out_(out), err_(err) {}
+  ResendRun(AnsiString dataDir, const platform::PinnedFolder& held, AnsiString folder, std::ostream& out,
+            std::ostream& err)
+      : dataDir_(std::move(dataDir)), held_(held), folder_(std::move(folder)), out_(out), err_(err) {}
 
   // Binds the client library on first use; false (reported) when it cannot.
   bool Bind() {
@@ -61,9 +79,13 @@ class ResendRun {
     return false;
   }
 
-  Outcome Resend(const AnsiString& job) {
+  // Every step goes through the pinned folder; `job` (the name as the
+  // operator knows it) is only for messages.
+  Outcome Resend(const AnsiString& name) {
+    const AnsiString job = platform::JoinPath(folder_, name);
+    const AnsiString heldJob = held_.Entry(name);
     platform::FileHandle file;
-    if (!platform::OpenExistingRegular(job, true, file)) {
+    if (!platform::OpenExistingRegular(heldJob, true, file)) {
       if (platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
       return Problem(job, "cannot be opened", platform::GetLastError());
     }
@@ -80,13 +102,13 @@ class ResendRun {
       return Outcome::StillHeld;
     }
     // Another run may have delivered and removed it after we listed it.
-    if (!platform::FileExists(job)) return Outcome::Gone;
+    if (!platform::FileExists(heldJob)) return Outcome::Gone;
     CrashPointForTests("locked");
 
-    const AnsiString companionPath = HeldCompanionPath(job);
+    const AnsiString companionPath = HeldCompanionPath(heldJob);
     HeldCompanion companion;
     if (!ReadCompanion(companionPath, companion)) {
-      return Problem(job, "has no readable companion " + companionPath, platform::GetLastError());
+      return Problem(job, "has no readable companion " + HeldCompanionPath(job), platform::GetLastError());
     }
     // Nothing to send is no proof of delivery: such a job is left to the operator.
     if (companion.sends.empty()) return Problem(job, "companion lists no send", platform::kErrorInvalidData);
@@ -122,7 +144,7 @@ class ResendRun {
     }
     // The job first: a companion without its job is only a leftover, a job
     // without its companion could not be sent again.
-    if (!platform::DeleteFile(job)) return Problem(job, "could not be removed", platform::GetLastError());
+    if (!platform::DeleteFile(heldJob)) return Problem(job, "could not be removed", platform::GetLastError());
     CrashPointForTests("job-deleted");
     platform::DeleteFile(companionPath);
     Log("Removed held job " + job + ", every send succeeded");
@@ -132,38 +154,28 @@ class ResendRun {
 
   void Log(const AnsiString& message) { AppendJobLogLine(dataDir_, message); }
 
- private:
-  static bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
-    platform::FileHandle file;
-    AnsiString text;
-    if (!platform::OpenExistingRegular(path, false, file) || !ReadOpenFile(file.get(), text)) return false;
-    if (ParseHeldCompanion(text, companion)) return true;
-    platform::SetLastError(platform::kErrorInvalidData);
-    return false;
-  }
-
   Outcome Problem(const AnsiString& job, const AnsiString& what, uint32_t error) {
     Log("Could not resend " + job + ": " + what + ", error " + std::to_string(error));
     err_ << job << ": " << what << ": " << platform::SysErrorMessage(error) << "\n";
     return Outcome::StillHeld;
   }
 
+ private:
   AnsiString dataDir_;
+  const platform::PinnedFolder& held_;
+  AnsiString folder_;
   std::ostream& out_;
   std::ostream& err_;
   platform::SharedLibrary library_;
   Maicomm3Function entry_ = nullptr;
 };
 
-void ListForDryRun(const std::vector<AnsiString>& jobs, const std::vector<AnsiString>& leftovers,
-                   std::ostream& out) {
-  for (const AnsiString& job : jobs) {
-    out << job;
-    platform::FileHandle file;
-    AnsiString text;
+void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder, const std::vector<AnsiString>& jobs,
+                   const std::vector<AnsiString>& leftovers, std::ostream& out) {
+  for (const AnsiString& name : jobs) {
+    out << platform::JoinPath(folder, name);
     HeldCompanion companion;
-    if (platform::OpenExistingRegular(HeldCompanionPath(job), false, file) && ReadOpenFile(file.get(), text) &&
-        ParseHeldCompanion(text, companion)) {
+    if (ReadCompanion(HeldCompanionPath(held.Entry(name)), companion)) {
       out << "\theld " << companion.heldTime << " from " << companion.originalJob << "\n";
       for (const HeldSend& send : companion.sends) {
         out << "\t" << send.hostPort << " for " << send.printerName << ", time-out " << send.timeoutSec
@@ -173,7 +185,9 @@ void ListForDryRun(const std::vector<AnsiString>& jobs, const std::vector<AnsiSt
       out << "\tno readable companion\n";
     }
   }
-  for (const AnsiString& leftover : leftovers) out << leftover << "\tcompanion without a job\n";
+  for (const AnsiString& leftover : leftovers) {
+    out << platform::JoinPath(folder, leftover) << "\tcompanion without a job\n";
+  }
 }
 
 }  // namespace
@@ -205,31 +219,57 @@ int RunResend(const ResendRequest& request, std::ostream& out, std::ostream& err
     return kResendFailed;
   }
   const AnsiString folder = HeldFolder(dataDir);
+  // The held folder is opened once, never through a link, and every later
+  // step goes through that handle: a member of the folder's group could
+  // otherwise swap it for a link to a folder of root's while a run is busy.
+  // Run as root, the command then acts as the folder's owner.
+  platform::PinnedFolder held;
   std::vector<AnsiString> jobs, leftovers;
-  if (!ListHeldJobs(folder, jobs, leftovers)) {
-    err << "rdx64resend: cannot read " << folder << ": " << platform::SysErrorMessage(platform::GetLastError())
-        << "\n";
+  if (!held.Open(folder)) {
+    if (platform::GetLastError() != platform::kErrorFileNotFound) {
+      err << "rdx64resend: cannot read " << folder << ": " << platform::SysErrorMessage(platform::GetLastError())
+          << "\n";
+      return kResendFailed;
+    }
+  } else if (!held.ActAsOwner()) {
+    err << "rdx64resend: cannot act as the owner of " << folder << ": "
+        << platform::SysErrorMessage(platform::GetLastError()) << "\n";
     return kResendFailed;
+  } else {
+    // What a killed run left half-written.
+    platform::RemoveStaleTemporaries(held.path());
+    if (!ListHeldJobs(held.path(), jobs, leftovers)) {
+      err << "rdx64resend: cannot read " << folder << ": " << platform::SysErrorMessage(platform::GetLastError())
+          << "\n";
+      return kResendFailed;
+    }
   }
 
   if (request.mode == ResendMode::DryRun) {
-    ListForDryRun(jobs, leftovers, out);
+    ListForDryRun(held, folder, jobs, leftovers, out);
     return jobs.empty() ? kResendNothingHeld : kResendStillHeld;
   }
   if (request.mode == ResendMode::One) {
     AnsiString name = BaseName(request.job);
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".prn") != 0) name += ".prn";
-    const AnsiString wanted = folder + "/" + name;
-    const bool held = std::find(jobs.begin(), jobs.end(), wanted) != jobs.end();
-    if (!held) err << "rdx64resend: " << request.job << " is not held in " << folder << "\n";
-    jobs.assign(held ? 1 : 0, wanted);
+    const bool isHeld = std::find(jobs.begin(), jobs.end(), name) != jobs.end();
+    if (!isHeld) err << "rdx64resend: " << request.job << " is not held in " << folder << "\n";
+    jobs.assign(isHeld ? 1 : 0, name);
   }
 
-  ResendRun run(dataDir, out, err);
+  ResendRun run(dataDir, held, folder, out, err);
   if (!jobs.empty() && !run.Bind()) return kResendFailed;
-  for (const AnsiString& job : jobs) run.Resend(job);
+  for (const AnsiString& name : jobs) {
+    // One job's trouble never keeps the others from their turn.
+    try {
+      run.Resend(name);
+    } catch (const std::exception& e) {
+      run.Problem(platform::JoinPath(folder, name), std::string("failed: ") + e.what(), platform::kErrorInvalidData);
+    }
+  }
 
   std::vector<AnsiString> remaining;
-  if (!ListHeldJobs(folder, remaining, leftovers)) return kResendStillHeld;
+  if (!held.valid()) return kResendNothingHeld;
+  if (!ListHeldJobs(held.path(), remaining, leftovers)) return kResendStillHeld;
   return remaining.empty() ? kResendNothingHeld : kResendStillHeld;
 }

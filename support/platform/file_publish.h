@@ -52,6 +52,12 @@ class PendingFile {
   // file is closed after a successful publish.
   bool Publish(const std::string& target, bool durable);
 
+  // As Publish, but the file takes the place of whatever file `target`
+  // names, in one step: readers see the old file or the new one, never a
+  // part. A process killed on the way leaves at most a hidden temporary
+  // that RemoveStaleTemporaries clears.
+  bool PublishReplacing(const std::string& target, bool durable);
+
   // Gives up the file: nothing of it remains.
   void Discard();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/platform/file_publish.h"
+#include "support/platform/random.h"
 #include "support/platform/sync_trace_posix.h"
 #include "support/platform/win_error.h"
 
@@ -138,6 +139,29 @@ bool PendingFile::Publish(const std::string& target, bool durable) {
     // an already flushed file changes nothing on disk.
     if (!durable) return false;
   }
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
+bool PendingFile::PublishReplacing(const std::string& target, bool durable) {
+  if (!file_.valid()) return Fail(EBADF);
+  if (durable && !SyncPath(file_.get(), target)) return false;
+  // rename() needs a name to move from: an unnamed file gets a hidden one
+  // first, which a kill before the rename leaves for the stale sweep.
+  while (tempPath_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%08x", kPendingFilePrefix, static_cast<unsigned>(SystemRandomUInt32()));
+    const std::string candidate = folder_ + "/" + name;
+    if (LinkUnnamed(file_.get(), candidate)) {
+      tempPath_ = candidate;
+    } else if (errno != EEXIST) {
+      return Fail(errno);
+    }
+  }
+  if (::rename(tempPath_.c_str(), target.c_str()) != 0) return Fail(errno);
+  tempPath_.clear();
+  if (durable && !SyncFolder(folder_)) return false;
+  if (!file_.Close() && !durable) return false;
   SetLastError(kErrorSuccess);
   return true;
 }

@@ -106,6 +106,23 @@ bool PendingFile::Publish(const std::string& target, bool durable) {
   return true;
 }
 
+bool PendingFile::PublishReplacing(const std::string& target, bool durable) {
+  if (!file_.valid() || tempPath_.empty()) return Fail(kErrorInvalidHandle);
+  const HANDLE handle = OsHandle(file_.get());
+  if (durable && !::FlushFileBuffers(handle)) return FailWithSystemError();
+  if (!::MoveFileExW(WidePath(tempPath_).c_str(), WidePath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return FailWithSystemError();
+  }
+  tempPath_.clear();
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  if (!file_.Close() && !durable) return false;
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
 void RemoveStaleTemporaries(const std::string& folder) {
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileW(WidePath(JoinPath(folder, std::string(kPendingFilePrefix) + "*")).c_str(), &found);

@@ -31,24 +31,6 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A hidden, unique temporary file beside `target`; collectors skip dot files.
-bool CreateTemporaryBeside(const std::string& target, FileHandle& file, std::string& tempPath) {
-  std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-  if (pattern.size() > 4000) return Fail(ENAMETOOLONG);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(errno);
-  file = FileHandle(fd);
-  tempPath.assign(buffer.data());
-  return true;
-}
-
 bool SyncFolderOf(const std::string& path) { return SyncFolder(FolderOf(path)); }
 
 // Opens a file to read it whole: a link, FIFO, device or folder in its place
@@ -264,22 +246,10 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, unsigned mode) {
-  FileHandle out;
-  std::string tempPath;
-  if (!CreateTemporaryBeside(path, out, tempPath)) return false;
-  bool ok = WriteAll(out.get(), contents.data(), contents.size());
-  if (ok && ::fchmod(out.get(), mode) != 0) ok = Fail(errno);
-  if (ok && ::fsync(out.get()) != 0) ok = Fail(errno);
-  if (!out.Close()) ok = false;
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) ok = Fail(errno);
-  if (!ok) {
-    const uint32_t error = GetLastError();
-    ::unlink(tempPath.c_str());
-    SetLastError(error);
-    return false;
-  }
-  SyncFolderOf(path);
-  return true;
+  PendingFile out;
+  if (!out.Create(FolderOf(path), mode)) return false;
+  if (!WriteAll(out.fd(), contents.data(), contents.size())) return false;
+  return out.PublishReplacing(path, true);
 }
 
 bool CreateFileNoReplace(const std::string& path, const std::string& contents, unsigned mode) {

@@ -136,14 +136,14 @@ bool OpenWith(const std::string& path, DWORD access, DWORD disposition, DWORD fl
   return AdoptHandle(handle, crtFlags, file);
 }
 
-bool WriteNewContents(const std::string& path, const std::string& contents, bool replace) {
+bool WriteNewContents(const std::string& path, const std::string& contents) {
   FileHandle out;
   std::string tempPath;
   if (!CreateTemporaryBeside(path, out, tempPath)) return false;
   bool ok = WriteAll(out.get(), contents.data(), contents.size());
   if (ok && !::FlushFileBuffers(OsHandle(out.get()))) ok = FailWithSystemError();
   if (!out.Close()) ok = false;
-  if (ok) ok = Publish(tempPath, path, replace);
+  if (ok) ok = Publish(tempPath, path, false);
   if (!ok) RemoveKeepingError(tempPath);
   return ok;
 }
@@ -274,12 +274,15 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, unsigned) {
-  return WriteNewContents(path, contents, true);
+  PendingFile out;
+  if (!out.Create(FolderOf(path))) return false;
+  if (!WriteAll(out.fd(), contents.data(), contents.size())) return false;
+  return out.PublishReplacing(path, true);
 }
 
 bool CreateFileNoReplace(const std::string& path, const std::string& contents, unsigned) {
   if (PathEntryExists(path)) return Fail(kErrorFileExists);
-  return WriteNewContents(path, contents, false);
+  return WriteNewContents(path, contents);
 }
 
 bool CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,

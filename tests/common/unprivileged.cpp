@@ -8,4 +8,10 @@ std::vector<std::string> AsUnprivilegedUser(const std::vector<std::string>& argv
   return result;
 }
 
+std::vector<std::string> AsPrintGroupMember(const std::vector<std::string>& argv) {
+  std::vector<std::string> result{"setpriv", "--reuid=nobody", "--regid=nogroup", "--groups=lp"};
+  result.insert(result.end(), argv.begin(), argv.end());
+  return result;
+}
+
 }  // namespace corvanta_test

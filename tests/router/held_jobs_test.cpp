@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/routing_record.h"
+#include "tests/common/unprivileged.h"
 #include "tests/router/router_sandbox.h"
 #include "tests/spoolclient/fake_spooler.h"
 
@@ -307,6 +308,141 @@ TEST(HeldJobs, ResendKilledAtAnyPointLosesNothing) {
       EXPECT_EQ(bodies.back(), "precious");
     }
   }
+}
+
+// The data folders as installed: root's, with group lp free to create,
+// rename and delete entries. `member` runs as another member of that group.
+void ShareWithPrintGroup(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(RunTool({"chown", "root:lp", folder}), 0u);
+  ASSERT_EQ(RunTool({"chmod", "2775", folder}), 0u);
+}
+
+void ShareStamplineWithPrintGroup(const RouterSandbox& sandbox) {
+  std::filesystem::create_directories(sandbox.stampline());
+  sandbox.OpenToEveryone();
+  ShareWithPrintGroup(sandbox.stampline());
+}
+
+uint32_t AsMember(const std::string& script) {
+  return RunTool(corvanta_test::AsPrintGroupMember({"sh", "-c", script}));
+}
+
+std::string Companion(const std::vector<std::string>& servers) {
+  std::string text = "Job=/j\r\nHeld=" + std::string(kStamp) + "\r\n";
+  for (const std::string& server : servers) text += "Send=" + server + "\tP\t2\t210061\t" + kStamp + "\r\n";
+  return text;
+}
+
+// A member of the print group writes a held job whose send names its own
+// listener, and while root's resend waits for the answer, swaps the held
+// folder for a link to a folder of root's. Root deletes, rewrites and sends
+// only in the folder it opened, whoever made it.
+TEST(HeldJobs, ResendAsRootNeverActsOutsideTheHeldFolderItOpened) {
+  struct Case {
+    const char* name;
+    bool memberMadeTheFolder;
+    bool secondSendFails;  // the companion is rewritten instead of deleted
+  };
+  for (const Case& c : {Case{"root's folder, delivered", false, false}, Case{"member's folder, rewritten", true, true}}) {
+    SCOPED_TRACE(c.name);
+    RouterSandbox sandbox;
+    ShareStamplineWithPrintGroup(sandbox);
+    const std::string held = HeldFolder(sandbox);
+    if (!c.memberMadeTheFolder) ShareWithPrintGroup(held);
+    const std::string victim = sandbox.base() + "/victim";
+    std::filesystem::create_directory(victim);
+    std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
+    WriteFileText(victim + "/invoices.prn", "root's job");
+    WriteFileText(victim + "/invoices.txt", "root's text");
+
+    FakeSpooler listener(Answer(0));
+    listener.SetBeforeReply([&] { AsMember("mv " + held + " " + held + ".away && ln -s " + victim + " " + held); });
+    std::vector<std::string> servers{listener.server()};
+    if (c.secondSendFails) servers.push_back(ClosedServer());
+    WriteFileText(sandbox.base() + "/companion", Companion(servers));
+    ASSERT_EQ(AsMember("mkdir -p " + held + " && echo attacker > " + held + "/invoices.prn && cp " + sandbox.base() +
+                       "/companion " + held + "/invoices.txt"),
+              0u);
+
+    Resend(sandbox, {"--all"});
+
+    ASSERT_EQ(listener.requests().size(), 1u);
+    EXPECT_EQ(ReadFileText(victim + "/invoices.prn"), "root's job");
+    EXPECT_EQ(ReadFileText(victim + "/invoices.txt"), "root's text");
+    EXPECT_EQ(PathExists(held + ".away/invoices.prn"), c.secondSendFails);
+    if (c.secondSendFails) {
+      EXPECT_EQ(SplitText(ReadFileText(held + ".away/invoices.txt"), '\n').size(), 4u);  // one Send= line left
+    }
+  }
+}
+
+// Links planted as the held or the proxy data folder, pointing at a folder
+// of root's, while the router runs as root: the job stays where it was.
+TEST(HeldJobs, RouterAsRootRefusesALinkAsAFixedSubFolder) {
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string table;  // "@" stands for a closed server's port
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"held", "held", "P\t127.0.0.1\t@\t2\r\n", "Could not keep @job for a resend, error 5"},
+      {"proxydata", "proxydata", "P\tproxy:h\t1\t\r\n", "ProxyDataThread:: colud not create dir. @folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouterSandbox sandbox(ClientLibrary::Missing);
+    sandbox.UseProgram(BUILT_ROUTER);
+    SetKeeping(sandbox, "dword:00000001");
+    ShareStamplineWithPrintGroup(sandbox);
+    const std::string victim = sandbox.base() + "/victim";
+    std::filesystem::create_directory(victim);
+    std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
+    const std::string folder = sandbox.stampline() + "/" + c.folder;
+    ASSERT_EQ(AsMember("ln -s " + victim + " " + folder), 0u);
+    std::string table = c.table;
+    if (const auto at = table.find('@'); at != std::string::npos) table.replace(at, 1, ClosedServer().substr(10));
+    sandbox.WriteTable(table);
+    const std::string job = sandbox.MakeJob("job.prn", "keep me");
+
+    sandbox.Run({job, "P"});
+
+    EXPECT_TRUE(ListFolder(victim).empty());
+    EXPECT_EQ(ReadFileText(job), "keep me");
+    std::string logged = c.logged;
+    if (const auto at = logged.find("@job"); at != std::string::npos) logged.replace(at, 4, job);
+    if (const auto at = logged.find("@folder"); at != std::string::npos) logged.replace(at, 7, folder);
+    EXPECT_THAT(sandbox.LogMessages(), ::testing::Contains(logged));
+  }
+}
+
+// Whatever a member of the print group leaves in the held folder, each
+// genuine held job still gets its turn: a 64 GB sparse companion is not read
+// whole, and half-written temporaries of a killed run are swept away.
+TEST(HeldJobs, NoPlantedFileKeepsTheOtherHeldJobsFromTheirTurn) {
+  RouterSandbox sandbox;
+  ShareStamplineWithPrintGroup(sandbox);
+  const std::string held = HeldFolder(sandbox);
+  ShareWithPrintGroup(held);
+  FakeSpooler spooler(Answer(0));
+  WriteFileText(held + "/b-real.prn", "real job");
+  WriteFileText(held + "/b-real.txt", Companion({spooler.server()}));
+  ASSERT_EQ(AsMember("cd " + held + " && echo x > a-huge.prn && truncate -s 64G a-huge.txt && echo x > "
+                     ".~pending-dead0001 && touch -d '-2 minutes' .~pending-dead0001"),
+            0u);
+
+  const RouterRun dryRun = Resend(sandbox, {"--dry-run"});
+  EXPECT_EQ(dryRun.exitCode, 1u);
+  EXPECT_THAT(dryRun.standardOutput, HasSubstr(held + "/a-huge.prn\tno readable companion"));
+  EXPECT_THAT(dryRun.standardOutput, HasSubstr(held + "/b-real.prn\theld"));
+
+  const RouterRun run = Resend(sandbox, {"--all"});
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_THAT(Bodies(spooler), ElementsAre("real job"));
+  EXPECT_THAT(ListFolder(held), ::testing::UnorderedElementsAre("a-huge.prn", "a-huge.txt"));
+  EXPECT_THAT(sandbox.LogMessages(),
+              ::testing::Contains(HasSubstr("Could not resend " + held + "/a-huge.prn: has no readable companion")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // before the body is read).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -43,6 +44,9 @@ class FakeSpooler {
   uint16_t port() const { return port_; }
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
   void SetBehaviour(const FakeBehaviour& behaviour);
+  // Run by the server thread once a body is in, before the reply: what
+  // another party does while the client waits.
+  void SetBeforeReply(std::function<void()> action);
 
   // Waits (up to 10 s) until `count` requests were recorded.
   bool WaitForRequests(std::size_t count);
@@ -59,6 +63,7 @@ class FakeSpooler {
   uint16_t port_ = 0;
   std::mutex mutex_;
   FakeBehaviour behaviour_;
+  std::function<void()> beforeReply_;
   std::vector<FakeRequest> requests_;
   std::size_t connections_ = 0;
   std::thread thread_;

@@ -107,6 +107,11 @@ void FakeSpooler::Run() {
   }
 }
 
+void FakeSpooler::SetBeforeReply(std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  beforeReply_ = std::move(action);
+}
+
 void FakeSpooler::Serve(int client) {
   FakeBehaviour behaviour;
   {
@@ -143,6 +148,12 @@ void FakeSpooler::Serve(int client) {
       if (entries[1].revents != 0 && ::recv(client, scratch, sizeof scratch, 0) <= 0) return;
     }
   }
+  std::function<void()> beforeReply;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beforeReply = beforeReply_;
+  }
+  if (beforeReply) beforeReply();
   platform::SendAll(client, behaviour.reply.data(), behaviour.reply.size());
 }
 
