@@ -4,6 +4,7 @@
 // collector never sees a part and an existing file is never overwritten.
 // The header comes first: <windows.h> would rename DeleteFile and
 // GetShortPathName in it to their wide forms.
+#include "support/platform/file_publish.h"
 #include "support/platform/files.h"
 
 #include <windows.h>

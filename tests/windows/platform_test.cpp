@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/platform/child_process.h"
@@ -21,6 +22,7 @@
 #include "support/platform/file_io.h"
 #include "support/platform/file_publish.h"
 #include "support/platform/paths.h"
+#include "support/platform/pinned_folder.h"
 #include "support/platform/process.h"
 #include "support/platform/range_lock.h"
 #include "support/platform/registry.h"
@@ -213,6 +215,28 @@ TEST(Win32PendingFile, PublishesNeverReplacingDiscardsWhollyAndClearsOnlyDeadTem
   EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"fresh", "late", "taken"}));
   EXPECT_TRUE(platform::SyncFolder(folder.path()));
   EXPECT_FALSE(platform::SyncFolder(folder / "missing"));
+}
+
+// A pinned folder's entries are reached by its paths. (That Windows refuses
+// to rename a folder held open without shared deletion cannot be shown here:
+// Wine does not enforce share modes on folders.)
+TEST(Win32PinnedFolder, ReachesItsEntriesAndRefusesWhatIsNoFolder) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "held");
+  WriteFileText(folder / "file", "x");
+  platform::PinnedFolder pinned;
+  EXPECT_FALSE(pinned.Open(folder / "missing"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
+  EXPECT_FALSE(pinned.Open(folder / "file"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorPathNotFound);
+  ASSERT_TRUE(pinned.Open(folder / "held"));
+  ASSERT_TRUE(platform::ReplaceFileAtomically(pinned.Entry("x.txt"), "first"));
+  ASSERT_TRUE(platform::ReplaceFileAtomically(pinned.Entry("x.txt"), "second"));
+  EXPECT_EQ(ReadFileText(folder / "held/x.txt"), "second");
+  EXPECT_EQ(ListFolder(folder / "held"), std::vector<std::string>{"x.txt"});
+  platform::PinnedFolder created;
+  ASSERT_TRUE(created.OpenCreating(folder / "new/sub"));
+  EXPECT_TRUE(platform::DirectoryExists(folder / "new/sub"));
 }
 
 TEST(Win32FileIo, ReadsOnlyRegularFilesAndFindsTheOpenFileAgain) {
