@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "support/case_fold.h"
+#include "support/platform/file_io.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/range_lock.h"
@@ -109,8 +110,9 @@ SnapshotCache& Cache() {
 }
 
 // The registry as the file holds it now; a missing file is an empty
-// registry. Settings are read at every use, so this runs often: the file is
-// parsed again only when its stamp changed.
+// registry, and anything but a regular file (a FIFO, say) an unreadable one
+// (error 5), refused without waiting. Settings are read at every use, so
+// this runs often: the file is parsed again only when its stamp changed.
 long LoadSnapshot(SnapshotPtr& snapshot) {
   const std::string path = RegistryFilePath();
   FileStamp before;
@@ -123,7 +125,10 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
     }
   }
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  FileHandle file;
+  // The folder is the administrators': a link there may be followed, but
+  // only to a regular file.
+  if (!OpenRegularForRead(path, file, true) || !ReadAll(file.get(), text)) {
     const uint32_t error = GetLastError();
     if (error != kErrorFileNotFound && error != kErrorPathNotFound) return static_cast<long>(error);
     snapshot = std::make_shared<const Snapshot>(std::vector<RegistryKeyData>());
@@ -195,7 +200,11 @@ long Modify(const std::function<long(std::vector<RegistryKeyData>&)>& change) {
     return kErrorPathNotFound;
   }
   FileHandle lockFile;
-  if (!OpenForReadWrite(RegistryFilePath() + ".lock", lockFile, 0644)) return static_cast<long>(GetLastError());
+  // Like the registry file itself, the lock file must be a regular file:
+  // nothing else under its name may hold a writer up.
+  if (!OpenRegularForReadWrite(RegistryFilePath() + ".lock", lockFile, 0644)) {
+    return static_cast<long>(GetLastError());
+  }
   RangeLock lock;
   if (!lock.Lock(lockFile.get(), 0, 1)) return static_cast<long>(GetLastError());
   std::vector<RegistryKeyData> keys;
