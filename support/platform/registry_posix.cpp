@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -98,15 +99,26 @@ bool Settled(const FileStamp& stamp) {
   return now.tv_sec - stamp.changed.tv_sec >= 2;
 }
 
+// Set for good once the cache below is destroyed. exit() runs the static
+// destructors before the client library's unload hook, which still reads
+// its settings; from then on each read parses the file. A plain atomic has
+// no destructor, so it outlives them all. (Unloading by dlclose runs the
+// hook first; a cache that is never destroyed would instead leak, parsed
+// file and all, at each unload.)
+std::atomic<bool> gCacheDestroyed{false};
+
 struct SnapshotCache {
   std::mutex mutex;
   std::string path;
   FileStamp stamp;
   SnapshotPtr snapshot;
+  ~SnapshotCache() { gCacheDestroyed.store(true); }
 };
-SnapshotCache& Cache() {
+// Null once destroyed.
+SnapshotCache* Cache() {
+  if (gCacheDestroyed.load()) return nullptr;
   static SnapshotCache cache;
-  return cache;
+  return &cache;
 }
 
 // The registry as the file holds it now; a missing file is an empty
@@ -117,10 +129,11 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
   const std::string path = RegistryFilePath();
   FileStamp before;
   const bool stamped = StampOf(path, before);
-  if (stamped) {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    if (Cache().snapshot != nullptr && Cache().path == path && Cache().stamp == before) {
-      snapshot = Cache().snapshot;
+  SnapshotCache* cache = Cache();
+  if (stamped && cache != nullptr) {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    if (cache->snapshot != nullptr && cache->path == path && cache->stamp == before) {
+      snapshot = cache->snapshot;
       return kErrorSuccess;
     }
   }
@@ -139,11 +152,11 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
   snapshot = std::make_shared<const Snapshot>(std::move(keys));
   // Kept only when the file did not change while it was read.
   FileStamp after;
-  if (stamped && StampOf(path, after) && after == before && Settled(after)) {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    Cache().path = path;
-    Cache().stamp = after;
-    Cache().snapshot = snapshot;
+  if (stamped && cache != nullptr && StampOf(path, after) && after == before && Settled(after)) {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    cache->path = path;
+    cache->stamp = after;
+    cache->snapshot = snapshot;
   }
   return kErrorSuccess;
 }
