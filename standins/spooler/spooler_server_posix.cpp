@@ -1,10 +1,10 @@
 // The stand-in's sockets, threads and stop signals. A new connection waits
 // without a thread until its 64-byte request header is in, gathered by the
 // main loop (see waiting_connections_posix.h); only then does it take one of
-// the maxClients slots (a thread and a fixed 64 KB buffer). Connections that
-// send nothing therefore never keep a real client out. Bodies stream to
-// disk, so memory stays bounded by the number of clients, never by the size
-// of a body.
+// the maxClients slots (a thread and a fixed 64 KB buffer). Every request
+// must be whole by a fixed time after its accept, so neither silent nor
+// trickling clients hold a place for long. Bodies stream to disk, so memory
+// stays bounded by the number of clients, never by the size of a body.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,8 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -38,9 +40,8 @@ namespace standin {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-// A client that sends nothing for this long is dropped, so a stuck peer
-// cannot hold a slot for ever.
-constexpr int kIdleSeconds = 120;
+// A client that reads nothing of its reply for this long is dropped.
+constexpr int kSendSeconds = 120;
 
 std::mutex gOutputMutex;
 
@@ -64,11 +65,27 @@ bool FindFailure(const StandinOptions& options, const qtl::RequestHeader& header
   return false;
 }
 
-void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOptions& options, RequestStore& store) {
-  struct timeval idle {};
-  idle.tv_sec = kIdleSeconds;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
+// Waits up to `deadline` (monotonic ms) for more of the body and takes it;
+// 0 when the peer closed, failed or the deadline passed.
+ssize_t ReceiveBefore(int fd, char* buffer, std::size_t size, uint64_t deadline) {
+  for (;;) {
+    const uint64_t now = platform::MonotonicMilliseconds();
+    if (now >= deadline) return 0;
+    struct pollfd entry = {fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return 0;
+    const ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return n < 0 ? 0 : n;
+  }
+}
+
+void ServeConnection(int fd, const unsigned char* headerBytes, uint64_t deadline, const StandinOptions& options,
+                     RequestStore& store) {
+  struct timeval sendLimit {};
+  sendLimit.tv_sec = kSendSeconds;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
 
   ReceivedRequest request;
   request.header = qtl::DecodeRequestHeader(headerBytes);
@@ -85,10 +102,8 @@ void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOpti
   while (request.received < announced) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<int64_t>(static_cast<int64_t>(kBufferSize), announced - request.received));
-    ssize_t n = 0;
-    do {
-      n = ::recv(fd, buffer.get(), want, 0);
-    } while (n < 0 && errno == EINTR);
+    // A byte now and then does not stretch the request's deadline.
+    const ssize_t n = ReceiveBefore(fd, buffer.get(), want, deadline);
     if (n <= 0) break;
     if (stored && !platform::WriteAll(body.get(), buffer.get(), static_cast<std::size_t>(n))) stored = false;
     request.received += n;
@@ -122,6 +137,7 @@ void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOpti
 struct Worker {
   platform::FileHandle socket;
   unsigned char header[qtl::kRequestHeaderSize] = {};
+  uint64_t deadline = 0;
   std::atomic<bool> done{false};
   std::thread thread;
 };
@@ -210,16 +226,17 @@ int RunSpoolerServer(const StandinOptions& options) {
     Worker& worker = workers.back();
     worker.socket = std::move(ready.socket);
     std::memcpy(worker.header, ready.header, sizeof worker.header);
+    worker.deadline = ready.deadline;
     const int wakeFd = wakeup.get();
     worker.thread = std::thread([&worker, &options, &store, wakeFd]() {
-      ServeConnection(worker.socket.get(), worker.header, options, store);
+      ServeConnection(worker.socket.get(), worker.header, worker.deadline, options, store);
       worker.done.store(true);
       const uint64_t one = 1;
       static_cast<void>(::write(wakeFd, &one, sizeof one));
     });
   };
 
-  WaitingConnections waiting(options.maxClients, static_cast<uint64_t>(kIdleSeconds) * 1000);
+  WaitingConnections waiting(options.maxClients, static_cast<uint64_t>(options.requestSeconds) * 1000);
   std::vector<struct pollfd> entries;
   for (;;) {
     if (reapFinished()) waiting.ResumeAccepting();
@@ -227,7 +244,7 @@ int RunSpoolerServer(const StandinOptions& options) {
     // header is not whole by their deadline are dropped.
     const uint64_t now = platform::MonotonicMilliseconds();
     WaitingConnection ready;
-    while (static_cast<int>(workers.size()) < options.maxClients && waiting.TakeComplete(ready)) {
+    while (static_cast<int>(workers.size()) < options.maxClients && waiting.TakeComplete(now, ready)) {
       startWorker(ready);
     }
     const uint64_t nextDeadline = waiting.DropExpired(now);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "support/platform/clock.h"
+
 namespace standin {
 
 namespace {
@@ -26,6 +28,7 @@ bool GatherHeader(WaitingConnection& waiting) {
                              MSG_DONTWAIT);
     if (n > 0) {
       waiting.got += static_cast<std::size_t>(n);
+      if (waiting.complete()) waiting.headerAt = platform::MonotonicMilliseconds();
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -43,8 +46,8 @@ std::size_t WaitingCapFromDescriptorLimit(int slots) {
   return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) - reserved, kMaxWaiting);
 }
 
-WaitingConnections::WaitingConnections(int slots, uint64_t headerMs)
-    : slots_(slots), cap_(WaitingCapFromDescriptorLimit(slots)), headerMs_(headerMs) {}
+WaitingConnections::WaitingConnections(int slots, uint64_t requestMs)
+    : slots_(slots), cap_(WaitingCapFromDescriptorLimit(slots)), requestMs_(requestMs) {}
 
 void WaitingConnections::AcceptFrom(int listener, uint64_t now) {
   int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -56,7 +59,7 @@ void WaitingConnections::AcceptFrom(int listener, uint64_t now) {
     // only spin.
     const std::size_t before = waiting_.size();
     const std::size_t forSlots = kDescriptorsPerSlot * static_cast<std::size_t>(slots_);
-    cap_ = before > forSlots + 1 ? before - forSlots : 1;
+    cap_ = before > forSlots ? before - forSlots : 1;
     if (!MakeRoom() || waiting_.size() == before) {
       accepting_ = false;
       return;
@@ -69,7 +72,7 @@ void WaitingConnections::AcceptFrom(int listener, uint64_t now) {
   if (!MakeRoom()) return;
   waiting_.emplace_back();
   waiting_.back().socket = std::move(socket);
-  waiting_.back().deadline = now + headerMs_;
+  waiting_.back().deadline = now + requestMs_;
 }
 
 uint64_t WaitingConnections::DropExpired(uint64_t now) {
@@ -86,10 +89,11 @@ uint64_t WaitingConnections::DropExpired(uint64_t now) {
   return next;
 }
 
-bool WaitingConnections::TakeComplete(WaitingConnection& taken) {
+bool WaitingConnections::TakeComplete(uint64_t now, WaitingConnection& taken) {
   const auto ready = std::find_if(waiting_.begin(), waiting_.end(), [](const auto& c) { return c.complete(); });
   if (ready == waiting_.end()) return false;
   taken = std::move(*ready);
+  if (now > taken.headerAt) taken.deadline += now - taken.headerAt;
   waiting_.erase(ready);
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Accepted connections that hold no slot yet. Their 64-byte headers are
-// gathered without a thread, each must be in by its deadline, and their
-// number is capped by the descriptors the process may open: when the
+// gathered without a thread, each request must be whole by its deadline, and
+// their number is capped by the descriptors the process may open: when the
 // cap, or the limit itself, is reached, the oldest connection that has not
 // sent its whole header makes way, so idle connections never keep a real
 // client out.
@@ -21,7 +21,8 @@ struct WaitingConnection {
   platform::FileHandle socket;
   unsigned char header[qtl::kRequestHeaderSize] = {};
   std::size_t got = 0;
-  uint64_t deadline = 0;  // monotonic ms by which the header must be in
+  uint64_t deadline = 0;  // monotonic ms by which the whole request must be in
+  uint64_t headerAt = 0;  // when the header became whole
   bool complete() const { return got == sizeof header; }
 };
 
@@ -31,7 +32,7 @@ std::size_t WaitingCapFromDescriptorLimit(int slots);
 
 class WaitingConnections {
  public:
-  WaitingConnections(int slots, uint64_t headerMs);
+  WaitingConnections(int slots, uint64_t requestMs);
 
   // Accepts one pending connection from `listener`, making room first.
   void AcceptFrom(int listener, uint64_t now);
@@ -45,8 +46,9 @@ class WaitingConnections {
   uint64_t DropExpired(uint64_t now);
 
   // Takes the longest-waiting connection with a whole header (false when
-  // none).
-  bool TakeComplete(WaitingConnection& taken);
+  // none). Its deadline moves on by the time it waited for a slot: that
+  // wait is the stand-in's, not the client's.
+  bool TakeComplete(uint64_t now, WaitingConnection& taken);
 
   // Appends a poll entry for each connection still sending its header, then,
   // after the poll, takes what arrived (the entries from `first` on).
@@ -65,7 +67,7 @@ class WaitingConnections {
   std::vector<Iterator> polled_;
   int slots_;
   std::size_t cap_;
-  uint64_t headerMs_;
+  uint64_t requestMs_;
   bool accepting_ = true;
 };
 
