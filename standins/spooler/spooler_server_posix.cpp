@@ -1,10 +1,10 @@
 // The stand-in's sockets, threads and stop signals. A new connection waits
 // without a thread until its 64-byte request header is in, gathered by the
-// main loop; only then does it take one of the maxClients slots (a thread
-// and a fixed 64 KB buffer). Connections that send nothing therefore never
-// keep a real client out, and their number is capped (the oldest is dropped
-// first). Bodies stream to disk, so memory stays bounded by the number of
-// clients, never by the size of a body.
+// main loop (see waiting_connections_posix.h); only then does it take one of
+// the maxClients slots (a thread and a fixed 64 KB buffer). Every request
+// must be whole by a fixed time after its accept, so neither silent nor
+// trickling clients hold a place for long. Bodies stream to disk, so memory
+// stays bounded by the number of clients, never by the size of a body.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,8 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -27,6 +29,7 @@
 #include "spoolclient/wire_format.h"
 #include "standins/spooler/request_store.h"
 #include "standins/spooler/spooler_server.h"
+#include "standins/spooler/waiting_connections_posix.h"
 #include "support/platform/clock.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/files.h"
@@ -37,11 +40,8 @@ namespace standin {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-// A client that sends nothing for this long is dropped, so a stuck peer
-// cannot hold a slot for ever.
-constexpr int kIdleSeconds = 120;
-// Connections still sending their header, or waiting for a slot.
-constexpr std::size_t kMaxWaiting = 1024;
+// A client that reads nothing of its reply for this long is dropped.
+constexpr int kSendSeconds = 120;
 
 std::mutex gOutputMutex;
 
@@ -65,11 +65,27 @@ bool FindFailure(const StandinOptions& options, const qtl::RequestHeader& header
   return false;
 }
 
-void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOptions& options, RequestStore& store) {
-  struct timeval idle {};
-  idle.tv_sec = kIdleSeconds;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
+// Waits up to `deadline` (monotonic ms) for more of the body and takes it;
+// 0 when the peer closed, failed or the deadline passed.
+ssize_t ReceiveBefore(int fd, char* buffer, std::size_t size, uint64_t deadline) {
+  for (;;) {
+    const uint64_t now = platform::MonotonicMilliseconds();
+    if (now >= deadline) return 0;
+    struct pollfd entry = {fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return 0;
+    const ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return n < 0 ? 0 : n;
+  }
+}
+
+void ServeConnection(int fd, const unsigned char* headerBytes, uint64_t deadline, const StandinOptions& options,
+                     RequestStore& store) {
+  struct timeval sendLimit {};
+  sendLimit.tv_sec = kSendSeconds;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
 
   ReceivedRequest request;
   request.header = qtl::DecodeRequestHeader(headerBytes);
@@ -86,10 +102,8 @@ void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOpti
   while (request.received < announced) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<int64_t>(static_cast<int64_t>(kBufferSize), announced - request.received));
-    ssize_t n = 0;
-    do {
-      n = ::recv(fd, buffer.get(), want, 0);
-    } while (n < 0 && errno == EINTR);
+    // A byte now and then does not stretch the request's deadline.
+    const ssize_t n = ReceiveBefore(fd, buffer.get(), want, deadline);
     if (n <= 0) break;
     if (stored && !platform::WriteAll(body.get(), buffer.get(), static_cast<std::size_t>(n))) stored = false;
     request.received += n;
@@ -121,34 +135,12 @@ void ServeConnection(int fd, const unsigned char* headerBytes, const StandinOpti
 }
 
 struct Worker {
-  int fd = -1;
+  platform::FileHandle socket;
   unsigned char header[qtl::kRequestHeaderSize] = {};
+  uint64_t deadline = 0;
   std::atomic<bool> done{false};
   std::thread thread;
 };
-
-// An accepted connection without a slot yet.
-struct Waiting {
-  int fd = -1;
-  unsigned char header[qtl::kRequestHeaderSize] = {};
-  std::size_t got = 0;
-  uint64_t deadline = 0;  // monotonic ms after which it is dropped while incomplete
-  bool complete() const { return got == sizeof header; }
-};
-
-// Takes what has arrived of the header; false when the peer closed or failed.
-bool GatherHeader(Waiting& waiting) {
-  for (;;) {
-    const ssize_t n = ::recv(waiting.fd, waiting.header + waiting.got, sizeof waiting.header - waiting.got,
-                             MSG_DONTWAIT);
-    if (n > 0) {
-      waiting.got += static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-}
 
 // Blocks the stop signals in every thread (the workers inherit the mask), so
 // that only the signalfd sees them.
@@ -214,53 +206,48 @@ int RunSpoolerServer(const StandinOptions& options) {
          options.outFolder);
 
   std::list<Worker> workers;
+  // True when a slot's connection ended, freeing its descriptors.
   auto reapFinished = [&workers]() {
+    bool reaped = false;
     for (auto it = workers.begin(); it != workers.end();) {
       if (it->done.load()) {
         it->thread.join();
-        ::close(it->fd);
         it = workers.erase(it);
+        reaped = true;
       } else {
         ++it;
       }
     }
+    return reaped;
   };
 
-  std::list<Waiting> waiting;
-  auto startWorker = [&](Waiting& ready) {
+  auto startWorker = [&](WaitingConnection& ready) {
     workers.emplace_back();
     Worker& worker = workers.back();
-    worker.fd = ready.fd;
+    worker.socket = std::move(ready.socket);
     std::memcpy(worker.header, ready.header, sizeof worker.header);
+    worker.deadline = ready.deadline;
     const int wakeFd = wakeup.get();
     worker.thread = std::thread([&worker, &options, &store, wakeFd]() {
-      ServeConnection(worker.fd, worker.header, options, store);
+      ServeConnection(worker.socket.get(), worker.header, worker.deadline, options, store);
       worker.done.store(true);
       const uint64_t one = 1;
       static_cast<void>(::write(wakeFd, &one, sizeof one));
     });
   };
 
+  WaitingConnections waiting(options.maxClients, static_cast<uint64_t>(options.requestSeconds) * 1000);
   std::vector<struct pollfd> entries;
-  std::vector<std::list<Waiting>::iterator> polled;
   for (;;) {
-    reapFinished();
-    // Complete headers take free slots in arrival order; incomplete ones
-    // past their time are dropped.
+    if (reapFinished()) waiting.ResumeAccepting();
+    // Whole headers take free slots in arrival order; connections whose
+    // header is not whole by their deadline are dropped.
     const uint64_t now = platform::MonotonicMilliseconds();
-    uint64_t nextDeadline = 0;
-    for (auto it = waiting.begin(); it != waiting.end();) {
-      if (it->complete() && static_cast<int>(workers.size()) < options.maxClients) {
-        startWorker(*it);
-        it = waiting.erase(it);
-      } else if (!it->complete() && now >= it->deadline) {
-        ::close(it->fd);
-        it = waiting.erase(it);
-      } else {
-        if (!it->complete() && (nextDeadline == 0 || it->deadline < nextDeadline)) nextDeadline = it->deadline;
-        ++it;
-      }
+    WaitingConnection ready;
+    while (static_cast<int>(workers.size()) < options.maxClients && waiting.TakeComplete(now, ready)) {
+      startWorker(ready);
     }
+    const uint64_t nextDeadline = waiting.DropExpired(now);
 
     entries.assign(3, pollfd{});
     entries[0].fd = signals.get();
@@ -268,13 +255,8 @@ int RunSpoolerServer(const StandinOptions& options) {
     entries[1].fd = wakeup.get();
     entries[1].events = POLLIN;
     entries[2].fd = listener.get();
-    entries[2].events = POLLIN;
-    polled.clear();
-    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-      if (it->complete()) continue;
-      entries.push_back(pollfd{it->fd, POLLIN, 0});
-      polled.push_back(it);
-    }
+    entries[2].events = waiting.accepting() ? POLLIN : 0;
+    waiting.AddPollEntries(entries);
     const int timeoutMs = nextDeadline == 0 ? -1 : static_cast<int>(nextDeadline - now);
     if (::poll(entries.data(), entries.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
@@ -286,42 +268,14 @@ int RunSpoolerServer(const StandinOptions& options) {
       uint64_t count = 0;
       static_cast<void>(::read(wakeup.get(), &count, sizeof count));
     }
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-      if (entries[3 + i].revents == 0) continue;
-      if (!GatherHeader(*polled[i])) {
-        ::close(polled[i]->fd);
-        waiting.erase(polled[i]);
-      }
-    }
-    if (entries[2].revents & POLLIN) {
-      const int client = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      if (waiting.size() >= kMaxWaiting) {
-        // Full: the connection that has waited longest makes room (one that
-        // sent its whole header is kept; it only waits for a slot).
-        auto oldest = waiting.begin();
-        while (oldest != waiting.end() && oldest->complete()) ++oldest;
-        if (oldest == waiting.end()) {
-          ::close(client);
-          continue;
-        }
-        ::close(oldest->fd);
-        waiting.erase(oldest);
-      }
-      waiting.emplace_back();
-      waiting.back().fd = client;
-      waiting.back().deadline = platform::MonotonicMilliseconds() + static_cast<uint64_t>(kIdleSeconds) * 1000;
-    }
+    waiting.GatherFrom(entries, 3);
+    if (entries[2].revents & POLLIN) waiting.AcceptFrom(listener.get(), platform::MonotonicMilliseconds());
   }
 
   // Stop: no new connections; cut the open ones so their threads end now.
   ::shutdown(listener.get(), SHUT_RDWR);
-  for (auto& worker : workers) ::shutdown(worker.fd, SHUT_RDWR);
-  for (auto& worker : workers) {
-    worker.thread.join();
-    ::close(worker.fd);
-  }
-  for (auto& entry : waiting) ::close(entry.fd);
+  for (auto& worker : workers) ::shutdown(worker.socket.get(), SHUT_RDWR);
+  for (auto& worker : workers) worker.thread.join();
   Report("spooler-standin stopped");
   return 0;
 }

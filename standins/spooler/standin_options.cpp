@@ -19,7 +19,8 @@ bool ParseInteger(const std::string& text, long long low, long long high, long l
 
 std::string UsageText() {
   return "usage: spooler-standin --out DIR [--address 127.0.0.1] [--port 20100] [--port-file FILE]\n"
-         "                       [--reply TEXT] [--fail KEY=STATUS]... [--max-clients N]\n";
+         "                       [--reply TEXT] [--fail KEY=STATUS]... [--max-clients N]\n"
+         "                       [--request-deadline SECONDS]\n";
 }
 
 bool ParseOptions(int argc, char** argv, StandinOptions& options, std::string& error) {
@@ -63,6 +64,12 @@ bool ParseOptions(int argc, char** argv, StandinOptions& options, std::string& e
         return false;
       }
       options.maxClients = static_cast<int>(number);
+    } else if (name == "--request-deadline") {
+      if (!ParseInteger(value, 1, 3600, number)) {
+        error = "bad --request-deadline (1 to 3600 seconds): " + value;
+        return false;
+      }
+      options.requestSeconds = static_cast<int>(number);
     } else {
       error = "unknown option: " + name;
       return false;

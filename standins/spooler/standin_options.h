@@ -2,6 +2,7 @@
 // The spooler stand-in's command line:
 //   spooler-standin --out DIR [--address 127.0.0.1] [--port 20100]
 //     [--port-file FILE] [--reply TEXT] [--fail KEY=STATUS]... [--max-clients N]
+//     [--request-deadline SECONDS]
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct StandinOptions {
   std::string reply;
   std::vector<FailRule> failRules;
   int maxClients = 64;
+  // From a connection's accept until its request (header and body) is
+  // whole. The largest body the client library sends (2 GB) crosses a
+  // gigabit LAN in about 20 s, so a real client on loopback or a LAN always
+  // makes it; one that sends a byte now and then loses its place.
+  int requestSeconds = 60;
 };
 
 // Reads argv; false with a message in `error` for a bad or missing option.

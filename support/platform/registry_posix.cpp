@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 
 #include "support/case_fold.h"
+#include "support/platform/file_io.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/range_lock.h"
@@ -97,33 +99,49 @@ bool Settled(const FileStamp& stamp) {
   return now.tv_sec - stamp.changed.tv_sec >= 2;
 }
 
+// Set for good once the cache below is destroyed. exit() runs the static
+// destructors before the client library's unload hook, which still reads
+// its settings; from then on each read parses the file. A plain atomic has
+// no destructor, so it outlives them all. (Unloading by dlclose runs the
+// hook first; a cache that is never destroyed would instead leak, parsed
+// file and all, at each unload.)
+std::atomic<bool> gCacheDestroyed{false};
+
 struct SnapshotCache {
   std::mutex mutex;
   std::string path;
   FileStamp stamp;
   SnapshotPtr snapshot;
+  ~SnapshotCache() { gCacheDestroyed.store(true); }
 };
-SnapshotCache& Cache() {
+// Null once destroyed.
+SnapshotCache* Cache() {
+  if (gCacheDestroyed.load()) return nullptr;
   static SnapshotCache cache;
-  return cache;
+  return &cache;
 }
 
 // The registry as the file holds it now; a missing file is an empty
-// registry. Settings are read at every use, so this runs often: the file is
-// parsed again only when its stamp changed.
+// registry, and anything but a regular file (a FIFO, say) an unreadable one
+// (error 5), refused without waiting. Settings are read at every use, so
+// this runs often: the file is parsed again only when its stamp changed.
 long LoadSnapshot(SnapshotPtr& snapshot) {
   const std::string path = RegistryFilePath();
   FileStamp before;
   const bool stamped = StampOf(path, before);
-  if (stamped) {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    if (Cache().snapshot != nullptr && Cache().path == path && Cache().stamp == before) {
-      snapshot = Cache().snapshot;
+  SnapshotCache* cache = Cache();
+  if (stamped && cache != nullptr) {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    if (cache->snapshot != nullptr && cache->path == path && cache->stamp == before) {
+      snapshot = cache->snapshot;
       return kErrorSuccess;
     }
   }
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  FileHandle file;
+  // The folder is the administrators': a link there may be followed, but
+  // only to a regular file.
+  if (!OpenRegularForRead(path, file, true) || !ReadAll(file.get(), text)) {
     const uint32_t error = GetLastError();
     if (error != kErrorFileNotFound && error != kErrorPathNotFound) return static_cast<long>(error);
     snapshot = std::make_shared<const Snapshot>(std::vector<RegistryKeyData>());
@@ -134,11 +152,11 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
   snapshot = std::make_shared<const Snapshot>(std::move(keys));
   // Kept only when the file did not change while it was read.
   FileStamp after;
-  if (stamped && StampOf(path, after) && after == before && Settled(after)) {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    Cache().path = path;
-    Cache().stamp = after;
-    Cache().snapshot = snapshot;
+  if (stamped && cache != nullptr && StampOf(path, after) && after == before && Settled(after)) {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    cache->path = path;
+    cache->stamp = after;
+    cache->snapshot = snapshot;
   }
   return kErrorSuccess;
 }
@@ -195,7 +213,11 @@ long Modify(const std::function<long(std::vector<RegistryKeyData>&)>& change) {
     return kErrorPathNotFound;
   }
   FileHandle lockFile;
-  if (!OpenForReadWrite(RegistryFilePath() + ".lock", lockFile, 0644)) return static_cast<long>(GetLastError());
+  // Like the registry file itself, the lock file must be a regular file:
+  // nothing else under its name may hold a writer up.
+  if (!OpenRegularForReadWrite(RegistryFilePath() + ".lock", lockFile, 0644)) {
+    return static_cast<long>(GetLastError());
+  }
   RangeLock lock;
   if (!lock.Lock(lockFile.get(), 0, 1)) return static_cast<long>(GetLastError());
   std::vector<RegistryKeyData> keys;

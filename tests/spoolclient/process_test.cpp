@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/platform/child_process.h"
@@ -217,6 +219,21 @@ TEST_F(ProcessTest, PurgeAtUnload) {
                                                              "other.txt", "dll20160921.txt", "dll20160101.txt"}));
   EXPECT_THAT(LogMessages(folder), Contains("DLL_PROCESS_DETACH"));
   EXPECT_THAT(LogMessages(folder), Not(Contains("DLL_PROCESS_ATTACH")));
+}
+
+// On an installed machine the registry file has stood still for longer
+// than the two seconds after which a read keeps it parsed. The purge at
+// unload reads it after exit() has run the static destructors, so the kept
+// copy must outlive them (the asan build reports a use after free if not).
+TEST_F(ProcessTest, ExitAfterACallWithASettledRegistryIsClean) {
+  SetKeepLogsFor(platform::kRegDword, std::string("\x0a\0\0\0", 4));
+  // The file's change time is what counts, and nothing sets it back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const RunResult run = Run({SPOOLCLIENT_CALLER_PATH, "query", "127.0.0.2:1", "Q"});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "query result=210061 length=256\n");
+  EXPECT_THAT(LogMessages(root_.LogFolder()),
+              ElementsAre("DLL_PROCESS_ATTACH", "connect(to 127.0.0.2, port 1) error 10061", "DLL_PROCESS_DETACH"));
 }
 
 TEST_F(ProcessTest, SeveralProcessesShareOneLog) {

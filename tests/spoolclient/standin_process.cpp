@@ -9,11 +9,15 @@
 
 namespace spooltest {
 
-StandinProcess::StandinProcess(const std::string& outFolder, const std::vector<std::string>& extraArguments)
+StandinProcess::StandinProcess(const std::string& outFolder, const std::vector<std::string>& extraArguments,
+                               const std::vector<std::string>& launcher)
     : outFolder_(outFolder), scratch_(outFolder + ".standin") {
   std::filesystem::create_directories(scratch_);
   const std::string portFile = scratch_ + "/port";
-  std::vector<std::string> argv = {SPOOLER_STANDIN_PATH, "--out", outFolder, "--port", "0", "--port-file", portFile};
+  const std::vector<std::string> own = {SPOOLER_STANDIN_PATH, "--out", outFolder, "--port", "0", "--port-file",
+                                       portFile};
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), own.begin(), own.end());
   argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
   platform::ChildProcessOptions options;
   options.standardOutput = scratch_ + "/stdout";

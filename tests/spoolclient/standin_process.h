@@ -11,8 +11,11 @@ namespace spooltest {
 class StandinProcess {
  public:
   // Starts build/bin/spooler-standin with --out `outFolder`, --port 0 and
-  // the extra arguments; waits until its port file appears.
-  StandinProcess(const std::string& outFolder, const std::vector<std::string>& extraArguments = {});
+  // the extra arguments, through `launcher` when given (a program that
+  // execs the rest of its command line, such as prlimit); waits until its
+  // port file appears.
+  StandinProcess(const std::string& outFolder, const std::vector<std::string>& extraArguments = {},
+                 const std::vector<std::string>& launcher = {});
   ~StandinProcess();
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;

@@ -129,6 +129,69 @@ TEST_F(StandinTest, IdleConnectionsDoNotKeepAClientOut) {
   EXPECT_EQ(std::string(reply, static_cast<std::size_t>(length)), "ok");
 }
 
+// Under a low descriptor limit, more idle connections than it allows (the
+// rest queue in the listen backlog) still leave room for a real client: the
+// oldest idle one makes way, whether the stand-in's own count of its
+// descriptors holds or some were already taken when it started.
+TEST_F(StandinTest, IdleConnectionsBeyondTheDescriptorLimitDoNotKeepAClientOut) {
+  const std::string taken = MakeFile("standin-taken", "");
+  // Descriptors the shell opens and the stand-in inherits (one statement
+  // each: bash keeps only some of several on one exec line).
+  std::string redirections;
+  for (int fd = 10; fd < 30; ++fd) redirections += "exec " + std::to_string(fd) + "<" + taken + "; ";
+  const struct {
+    const char* folder;
+    std::vector<std::string> launcher;
+  } cases[] = {
+      {"standin-nofile", {"prlimit", "--nofile=48:48"}},
+      {"standin-nofile-taken",
+       {"prlimit", "--nofile=48:48", "bash", "-c", redirections + "exec \"$@\"", "bash"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    StandinProcess standin(Root().MakeFolder(c.folder), {"--max-clients", "2", "--reply", "ok"}, c.launcher);
+    ASSERT_TRUE(standin.started());
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 64; ++i) idle.push_back(std::make_unique<RawConnection>(static_cast<uint16_t>(standin.port())));
+    char reply[4] = {};
+    int32_t length = sizeof reply;
+    EXPECT_EQ(Api().maicomm3("Real", standin.server().c_str(), "QUERY_VERSION", 0, reply, &length, 5, 0), 0);
+    EXPECT_EQ(std::string(reply, 2), "ok");
+  }
+}
+
+// Clients that send a whole header and then a byte now and then hold their
+// slots only until the request deadline; a real call is answered once it
+// has passed.
+TEST_F(StandinTest, TricklingClientsLoseTheirSlotsAtTheRequestDeadline) {
+  const std::string out = Root().MakeFolder("standin-trickle");
+  StandinProcess standin(out, {"--max-clients", "2", "--reply", "ok", "--request-deadline", "1"});
+  ASSERT_TRUE(standin.started());
+  std::string header(64, '\0');
+  header[7] = 100;  // 100 body bytes announced
+  header.replace(8, 7, "Trickle");
+  std::vector<std::unique_ptr<RawConnection>> tricklers;
+  for (int i = 0; i < 2; ++i) {
+    tricklers.push_back(std::make_unique<RawConnection>(static_cast<uint16_t>(standin.port())));
+    ASSERT_TRUE(tricklers.back()->Send(header));
+  }
+  // Each holds a slot once its body file exists.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(PathExists(out + "/000001.body") && PathExists(out + "/000002.body")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int tick = 0; tick < 8; ++tick) {
+    for (auto& trickler : tricklers) trickler->Send("b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  char reply[4] = {};
+  int32_t length = sizeof reply;
+  EXPECT_EQ(Api().maicomm3("Real", standin.server().c_str(), "QUERY_VERSION", 0, reply, &length, 5, 0), 0);
+  EXPECT_EQ(std::string(reply, 2), "ok");
+  EXPECT_EQ(HeaderValue(standin.WaitForHeaderFile(1), "complete"), "0");
+}
+
 // The id is the client's bytes: a line break in it must not forge fields of
 // the header file or lines of the report.
 TEST_F(StandinTest, IdCannotForgeHeaderFields) {

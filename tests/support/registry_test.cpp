@@ -1,5 +1,9 @@
 // The registry file: typed values with exact bytes, the export format,
 // Win32 query semantics and concurrent writers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -299,6 +304,35 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverOverwritten) {
   EXPECT_EQ(RegistryKey::Open("SOFTWARE\\X", key), 13);
   EXPECT_EQ(RegistryKey::Create("SOFTWARE\\Y", key), 13);
   EXPECT_EQ(RegistryText(), damaged);
+}
+
+// A FIFO put where the registry file belongs (an administrator's slip) reads
+// as an unreadable registry at once: readers and writers get error 5, and
+// the FIFO is neither written through nor replaced.
+TEST_F(RegistryTest, FifoInPlaceOfTheFileIsRefusedWithoutBlocking) {
+  std::filesystem::create_directories(root() / "etc/corvanta");
+  const std::string fifo = root() / "etc/corvanta/hklm.reg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::promise<std::vector<long>> promise;
+  std::future<std::vector<long>> results = promise.get_future();
+  std::thread caller([&promise] {
+    RegistryKey key;
+    const long opened = RegistryKey::Open("SOFTWARE\\X", key);
+    promise.set_value({opened, RegistryKey::Create("SOFTWARE\\X", key)});
+  });
+  const bool prompt = results.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // An open that waits for a writer is released by one passing by, so that
+  // a regression fails here instead of hanging the suite.
+  for (int i = 0; i < 1000 && results.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  caller.join();
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(results.get(), (std::vector<long>{5, 5}));
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryTest, ThreadsUpdatingDifferentValuesLoseNothing) {
