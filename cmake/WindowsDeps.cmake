@@ -13,6 +13,24 @@ target_include_directories(pugixml_target SYSTEM PUBLIC "${CORVANTA_PUGIXML_SOUR
 add_library(pugixml::pugixml ALIAS pugixml_target)
 set(pugixml_FOUND TRUE)
 
+# Qt for the 32-bit target, built once per machine outside the clone by
+# scripts/build-qt-mingw.sh (run from `scripts/install-deps.sh windows`).
+# Without it the setup tool is left out of the Windows build.
+set(CORVANTA_WINDOWS_QT OFF)
+if(CORVANTA_MINGW_ARCH STREQUAL "i686")
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-qt-mingw.sh --prefix
+                  OUTPUT_VARIABLE _qt_prefix OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _qt_result)
+  if(_qt_result EQUAL 0 AND EXISTS "${_qt_prefix}/lib/cmake/Qt6/Qt6Config.cmake")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${_qt_prefix}")
+    list(APPEND CMAKE_PREFIX_PATH "${_qt_prefix}")
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+    set(CORVANTA_WINDOWS_QT ON)
+  else()
+    message(STATUS "No Qt for ${CORVANTA_MINGW_ARCH}-w64-mingw32: the setup tool is not built")
+  endif()
+endif()
+
 if(CORVANTA_BUILD_TESTS)
   set(CORVANTA_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources for the target")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

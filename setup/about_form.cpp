@@ -15,7 +15,7 @@
 #include "setup/logo.h"
 #include "setup/main_window.h"
 #include "support/platform/clock.h"
-#include "support/platform/process.h"
+#include "support/platform/desktop.h"
 #include "support/system_helpers.h"
 
 namespace setup {
@@ -150,6 +150,6 @@ void TAboutForm::FormClose() { hide(); }
 
 void TAboutForm::Button1Click() { done(QDialog::Accepted); }
 
-void TAboutForm::Label3Click() { platform::StartProcess({"xdg-open", kMakerWebAddress}, false); }
+void TAboutForm::Label3Click() { platform::OpenWithDesktop(kMakerWebAddress); }
 
 }  // namespace setup

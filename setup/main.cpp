@@ -7,7 +7,7 @@
 #include "setup/main_window.h"
 #include "setup/messages.h"
 #include "setup/qt_message_box.h"
-#include "setup/spooler_cups.h"
+#include "setup/system_spooler.h"
 #include "support/platform/paths.h"
 #include "support/system_helpers.h"
 #include "support/version_record.h"
@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
   SetApplicationTitle(setup::kApplicationTitle);
   setup::InstallQtMessageBoxHandler();
   try {
-    const std::unique_ptr<setup::Spooler> spooler = setup::CreateCupsSpooler();
+    const std::unique_ptr<setup::Spooler> spooler = setup::CreateSystemSpooler();
     setup::TForm1 form1(*spooler, platform::ExecutableFolder());
     setup::TAboutForm aboutForm(form1, &form1);
     form1.AboutForm = &aboutForm;

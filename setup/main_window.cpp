@@ -29,6 +29,7 @@
 #include "setup/routing_table_file.h"
 #include "setup/spooler.h"
 #include "setup/string_grid.h"
+#include "support/platform/desktop.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/process.h"
@@ -44,7 +45,6 @@ constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 367;
 constexpr int kColumnCount = 6;
 constexpr const char* kHelpPageName = "rdx64.htm";
-constexpr const char* kPrinterListUrl = "http://localhost:631/printers/";
 constexpr const char* kOpenDialogFilter = "Executable (rdx64run)";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -613,9 +613,9 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Openprintersfolder1Click() {
-  const std::vector<std::string> command{"xdg-open", kPrinterListUrl};
-  if (!platform::StartProcess(command, false)) {
-    ShowWarningBox(WithLastError("CreateProcess " + command[0] + " " + command[1] + " error "));
+  const std::string command = platform::PrintersFolderCommandLine();
+  if (!platform::StartProcessFromCommandLine(command, false)) {
+    ShowWarningBox(WithLastError("CreateProcess " + command + " error "));
   }
 }
 
@@ -644,7 +644,7 @@ void TForm1::Keepfailedsends1Click(bool checked) {
 
 void TForm1::Contents1Click() {
   // Nothing to tell the user when no browser is there: the page is beside the program.
-  platform::StartProcess({"xdg-open", platform::JoinPath(programFolder_, kHelpPageName)}, false);
+  platform::OpenWithDesktop(platform::JoinPath(programFolder_, kHelpPageName));
 }
 
 }  // namespace setup

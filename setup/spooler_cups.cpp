@@ -1,6 +1,7 @@
 // The CUPS implementation of the spooler interface (the only file that
 // speaks to libcups).
 #include "setup/spooler_cups.h"
+#include "setup/system_spooler.h"
 
 #include <cups/cups.h>
 
@@ -293,6 +294,8 @@ class CupsSpooler : public Spooler {
 }  // namespace
 
 std::unique_ptr<Spooler> CreateCupsSpooler() { return std::make_unique<CupsSpooler>(); }
+
+std::unique_ptr<Spooler> CreateSystemSpooler() { return CreateCupsSpooler(); }
 
 std::string MonitorBackendFolder() {
   const char* folder = std::getenv("CORVANTA_CUPS_BACKEND_DIR");

@@ -1,0 +1,165 @@
+// The setup tool's port logic over the Windows spooler twin, against Wine's
+// own spooler: a printer made with Wine's PostScript driver, its ports read
+// and changed through the same calls as on Windows, and the messages the
+// administrator sees.
+#include "support/platform/registry.h"
+#include "support/platform/system_info.h"
+#include "support/platform/win_error.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+#include "setup/messages.h"
+#include "setup/port_installer.h"
+#include "setup/previous_ports.h"
+#include "setup/system_spooler.h"
+#include "support/platform/win32_text.h"
+#include "tests/windows/windows_test_support.h"
+
+namespace windows_test {
+namespace {
+
+constexpr wchar_t kDriver[] = L"Corvanta Test PS";
+constexpr char kPrinter[] = "Corvanta Test Printer";
+
+std::wstring SystemFile(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder) + L"\\" + name;
+}
+
+// A printer with Wine's PostScript driver and a PPD of our own, printing to
+// LPT1: (a fresh prefix has no driver at all).
+void AddTestPrinter(const std::string& ppdFolder) {
+  const std::wstring ppd = platform::WidePath(ppdFolder + "/corvanta-test.ppd");
+  WriteFileText(ppdFolder + "/corvanta-test.ppd", ReadFileText(ProgramFolder() + "/corvanta-test.ppd"));
+  std::wstring driverFile = SystemFile(L"wineps.drv");
+  std::wstring data = ppd;
+  DRIVER_INFO_3W driver{};
+  driver.cVersion = 3;
+  driver.pName = const_cast<wchar_t*>(kDriver);
+  driver.pDriverPath = driverFile.data();
+  driver.pDataFile = data.data();
+  driver.pConfigFile = driverFile.data();
+  ASSERT_TRUE(::AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_FROM_DIRECTORY))
+      << ::GetLastError();
+  std::wstring name = platform::Widen(kPrinter);
+  std::wstring port = L"LPT1:";
+  std::wstring processor = L"WinPrint";
+  std::wstring datatype = L"RAW";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = const_cast<wchar_t*>(kDriver);
+  info.pPrintProcessor = processor.data();
+  info.pDatatype = datatype.data();
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE printer = ::AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  if (printer == nullptr) {
+    ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
+  } else {
+    ::ClosePrinter(printer);
+  }
+}
+
+class WineSpoolerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TempFolder ppdFolder;
+    AddTestPrinter(ppdFolder.path());
+  }
+
+  WineSpoolerTest() {
+    platform::SetMessageBoxHandler([this](const std::string&, const std::string& text, int32_t) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      messages_.push_back(text);
+      return 1;
+    });
+    installer_.is64Bit = [] { return true; };
+    installer_.hasAdminRights = [] { return true; };
+  }
+  ~WineSpoolerTest() override {
+    platform::SetMessageBoxHandler(nullptr);
+    SetPort("LPT1:");
+    setup::ForgetPreviousPort(kPrinter);
+  }
+
+  std::string PortOf(const std::string& printerName) {
+    setup::SpoolerHandle handle;
+    setup::PrinterRecord record;
+    if (!spooler_->OpenPrinter(printerName, setup::kPrinterAccessForPortChange, handle) ||
+        !spooler_->GetPrinter(handle, record)) {
+      return "error " + std::to_string(platform::GetLastError());
+    }
+    return record.portName;
+  }
+
+  void SetPort(const std::string& ports) {
+    setup::SpoolerHandle handle;
+    setup::PrinterRecord record;
+    ASSERT_TRUE(spooler_->OpenPrinter(kPrinter, setup::kPrinterAccessForPortChange, handle));
+    ASSERT_TRUE(spooler_->GetPrinter(handle, record));
+    record.portName = ports;
+    ASSERT_TRUE(spooler_->SetPrinter(handle, record)) << platform::GetLastError();
+  }
+
+  std::vector<std::string> messages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+  std::unique_ptr<setup::Spooler> spooler_ = setup::CreateSystemSpooler();
+  TempFolder programs_;
+  // FILE: stands in for the monitor's port: a port every spooler has.
+  setup::PortInstaller installer_{*spooler_, programs_.path(), "FILE:"};
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(WineSpoolerTest, EnumeratesThePortsAndTheLocalPrinters) {
+  std::vector<setup::PortRecord> ports;
+  ASSERT_TRUE(spooler_->EnumPorts(ports));
+  std::vector<std::string> names;
+  for (const auto& port : ports) names.push_back(port.portName);
+  EXPECT_NE(std::find(names.begin(), names.end(), "LPT1:"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "FILE:"), names.end());
+
+  std::vector<setup::PrinterRecord> printers;
+  ASSERT_TRUE(spooler_->EnumPrinters(printers));
+  const auto ours = std::find_if(printers.begin(), printers.end(),
+                                 [](const setup::PrinterRecord& record) { return record.printerName == kPrinter; });
+  ASSERT_NE(ours, printers.end());
+  EXPECT_EQ(ours->portName, "LPT1:");
+
+  setup::SpoolerHandle handle;
+  EXPECT_FALSE(spooler_->OpenPrinter("No Such Printer", setup::kPrinterAccessForPortChange, handle));
+  EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(ERROR_INVALID_PRINTER_NAME));
+}
+
+// Attaching makes the port the printer's only one and records the former
+// port in the monitor's key; removing takes only that port away from a
+// printer that holds two, then fails on the monitor's channel, which no
+// monitor serves here, with the message the administrator reads.
+TEST_F(WineSpoolerTest, AttachesAndRemovesOnlyTheManagedPort) {
+  installer_.AttachPortToPrinters({std::string(" ") + kPrinter + " "});
+  EXPECT_EQ(PortOf(kPrinter), "FILE:");
+  EXPECT_EQ(setup::PreviousPortOf(kPrinter), std::optional<std::string>("LPT1:"));
+  platform::RegistryKey previous;
+  EXPECT_EQ(platform::RegistryKey::Open(setup::kPreviousPortsKey, previous), 0);
+  EXPECT_TRUE(messages().empty());
+
+  SetPort("LPT1:,FILE:");
+  installer_.RemovePort();
+  EXPECT_EQ(PortOf(kPrinter), "LPT1:");
+  EXPECT_EQ(setup::PreviousPortOf(kPrinter), std::nullopt);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "OpenPrinter error 1796");
+}
+
+}  // namespace
+}  // namespace windows_test
