@@ -1,5 +1,6 @@
 // kvp64setup: the administrator's tool for the routing system.
 #include <QApplication>
+#include <QTimer>
 #include <exception>
 #include <memory>
 
@@ -25,6 +26,11 @@ int main(int argc, char* argv[]) {
     setup::TAboutForm aboutForm(form1, &form1);
     form1.AboutForm = &aboutForm;
     form1.show();
+    // A test seam: closes the window after so many milliseconds, so that an
+    // installed program can be started and seen to end cleanly.
+    if (const int closeAfter = qEnvironmentVariableIntValue("CORVANTA_TEST_CLOSE_AFTER_MS"); closeAfter > 0) {
+      QTimer::singleShot(closeAfter, &form1, &QWidget::close);
+    }
     return QApplication::exec();
   } catch (const std::exception& e) {
     AppMessageBox(e.what(), MB_ICONERROR | MB_OK);

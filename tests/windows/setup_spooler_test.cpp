@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "setup/messages.h"
+#include "setup/monitor_settings.h"
 #include "setup/port_installer.h"
 #include "setup/previous_ports.h"
 #include "setup/system_spooler.h"
@@ -159,6 +160,27 @@ TEST_F(WineSpoolerTest, AttachesAndRemovesOnlyTheManagedPort) {
   EXPECT_EQ(setup::PreviousPortOf(kPrinter), std::nullopt);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0], "OpenPrinter error 1796");
+}
+
+// The monitor is a 64-bit component: what the tool stores for it lands in
+// the 64-bit view, where it reads, whatever the tool's own bitness.
+TEST_F(WineSpoolerTest, MonitorSettingsLandInThe64BitView) {
+  ASSERT_TRUE(setup::WritePortCommand("\"C:\\Corvanta\\rdx64run.exe\" \"%1\" \"%2\" \"%3\""));
+  HKEY raw = nullptr;
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvanta\\Vanteo Spooler", 0, KEY_READ | KEY_WOW64_64KEY,
+                            &raw),
+            ERROR_SUCCESS);
+  wchar_t value[128] = {};
+  DWORD size = sizeof value - sizeof(wchar_t);
+  DWORD type = 0;
+  EXPECT_EQ(::RegQueryValueExW(raw, L"PortCommand", nullptr, &type, reinterpret_cast<BYTE*>(value), &size),
+            ERROR_SUCCESS);
+  ::RegCloseKey(raw);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::wstring(value), L"\"C:\\Corvanta\\rdx64run.exe\" \"%1\" \"%2\" \"%3\"");
+  EXPECT_EQ(setup::ReadMonitorSettings().portCommand,
+            std::optional<std::string>("\"C:\\Corvanta\\rdx64run.exe\" \"%1\" \"%2\" \"%3\""));
+  EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
