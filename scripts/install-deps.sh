@@ -2,8 +2,10 @@
 # Installs the Debian packages the build and the tests need (only as root;
 # otherwise it trusts that they are there).
 #   bash scripts/install-deps.sh            the Linux build
-#   bash scripts/install-deps.sh windows    also the MinGW cross build, Wine and the
+#   bash scripts/install-deps.sh windows    also the MinGW cross build, Wine, wixl, the
 #                                            target's pugixml sources (build-windows/deps)
+#                                            and Qt for the target (built once per machine
+#                                            outside the clone, scripts/build-qt-mingw.sh)
 # apt runs under /tmp/apt.lock: several builds on one machine may install at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,7 @@ packages=(
   dpkg-dev fakeroot lintian gzip
   clang libclang-rt-14-dev
 )
-windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 dpkg-dev)
+windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 dpkg-dev wixl msitools)
 
 export DEBIAN_FRONTEND=noninteractive
 apt_locked() { flock /tmp/apt.lock apt-get "$@"; }
@@ -96,6 +98,12 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 if [ "$preset" = windows ]; then
+  # Qt for the target, built where the machine has none yet (a quarter of an
+  # hour and more at -j2). Without root the cache cannot be written: the
+  # Windows build then leaves the setup tool's windows out.
+  if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/build-qt-mingw.sh >/dev/null
+  fi
   # pugixml for the target: Debian's own source package, unpacked once.
   deps=build-windows/deps
   if ! ls -d "$deps"/pugixml-*/src >/dev/null 2>&1; then
