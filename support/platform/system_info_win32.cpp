@@ -41,17 +41,14 @@ bool GetOsVersion(OsVersionInfo& info) {
   return true;
 }
 
+// Whoever may open the service control manager with full generic access
+// may administer the machine's services: under UAC only an elevated
+// administrator, whatever groups the token lists.
 bool HasAdministratorRights() {
-  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
-  if (!::AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
-    return false;
-  }
-  BOOL member = FALSE;
-  if (!::CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
-  ::FreeSid(administrators);
-  return member != FALSE;
+  SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE);
+  if (manager == nullptr) return false;
+  ::CloseServiceHandle(manager);
+  return true;
 }
 
 bool IsProcessElevated() {

@@ -372,6 +372,7 @@ TEST(Win32Registry, EachKeyLivesInItsOwnViewFromCreateToDelete) {
   for (const Case& c : {Case{"SOFTWARE\\Corvanta\\Vanteo Spooler", KEY_WOW64_64KEY},
                         Case{"SOFTWARE\\Corvanta\\Tests\\" + std::to_string(platform::RandomUInt32()), own}}) {
     SCOPED_TRACE(c.path);
+    platform::RegistryKey::Delete(c.path);  // what other tests of the prefix left
     platform::RegistryKey key, port;
     ASSERT_EQ(platform::RegistryKey::Create(c.path, key), 0);
     ASSERT_EQ(platform::RegistryKey::Create(c.path + "\\Ports\\RPT1:", port), 0);
