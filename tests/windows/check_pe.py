@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks a built Windows file without running it: its subsystem, its export
-table (exactly the names given, when any are) and its version resource.
+table (exactly the names given, when any are), its imports (Windows' own
+DLLs only: no MinGW runtime, no Qt) and its version resource.
 Usage: check_pe.py OBJDUMP FILE SUBSYSTEM VERSION DESCRIPTION [EXPORT...]
 An export given as NAME@BYTES is stdcall on 32-bit x86: its code must return
 with `ret $BYTES` (the callee pops its arguments); every other export of a
@@ -45,6 +46,11 @@ def main():
     headers = subprocess.run([objdump, "-p", path], check=True, capture_output=True, text=True).stdout
     if f"({subsystem})" not in headers:
         failures.append(f"subsystem is not {subsystem}")
+    imports = [line.split("DLL Name:", 1)[1].strip() for line in headers.splitlines() if "DLL Name:" in line]
+    print("imports:", " ".join(imports))
+    foreign = [name for name in imports if name.lower().startswith(("lib", "qt"))]
+    if foreign:
+        failures.append(f"imports {foreign}, which Windows does not have")
     popped = {e.split("@")[0]: int(e.split("@")[1]) if "@" in e else 0 for e in exports}
     exports = list(popped)
     if exports:
