@@ -157,6 +157,17 @@ TEST_F(CupsSpoolerTest, AnUnreachableSchedulerIsReported) {
   EXPECT_EQ(platform::GetLastError(), setup::kErrorServerUnavailable);
 }
 
+// Installers that put the monitor's backend into the private scheduler and
+// take it out again, as pm64/setup and pm64/unrdx64 do.
+void WriteInstallers(const setup_test::FakeProgramFolder& programs, const setup_test::PrivateRoot& root) {
+  setup_test::WriteFileText(root / "rdxport", "#!/bin/sh\nexit 0\n");
+  setup_test::WriteRecordingProgram(programs / "pm64/setup", programs.log(),
+                                    "cp '" + (root / "rdxport") + "' \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\" && "
+                                    "chmod 755 \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+  setup_test::WriteRecordingProgram(programs / "pm64/unrdx64", programs.log(),
+                                    "rm -f \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+}
+
 // The whole round: install monitor and port, attach the table's printers,
 // then remove it all again, with installers that put the backend in place.
 // Each queue gets back the device it printed to before; one attached by
@@ -164,12 +175,7 @@ TEST_F(CupsSpoolerTest, AnUnreachableSchedulerIsReported) {
 TEST_F(CupsSpoolerTest, InstallsAttachesAndRemovesThroughCups) {
   setup_test::FakeProgramFolder programs;
   const std::string backend = cupsd_.backendFolder() + "/rdxport";
-  setup_test::WriteFileText(root_ / "rdxport", "#!/bin/sh\nexit 0\n");
-  setup_test::WriteRecordingProgram(programs / "pm64/setup", programs.log(),
-                                    "cp '" + (root_ / "rdxport") + "' \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\" && "
-                                    "chmod 755 \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
-  setup_test::WriteRecordingProgram(programs / "pm64/unrdx64", programs.log(),
-                                    "rm -f \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+  WriteInstallers(programs, root_);
   AddQueue("Invoices", "socket://192.0.2.7:9100");
   AddQueue("Labels", "file:///dev/null");
   AddQueue("Other", "file:///dev/null");
@@ -196,6 +202,30 @@ TEST_F(CupsSpoolerTest, InstallsAttachesAndRemovesThroughCups) {
   EXPECT_FALSE(std::filesystem::exists(backend));
   EXPECT_FALSE(installer.PortExists());
   EXPECT_EQ(programs.runs(), (Texts{"setup", "unrdx64"}));
+}
+
+// A queue attached with lpadmin has no former device recorded; on a
+// scheduler without the parallel backend its fallback is refused. The queue
+// then keeps the port, and the port and the backend stay for it.
+TEST_F(CupsSpoolerTest, RemoveKeepsThePortWhileAQueueCannotLeaveIt) {
+  setup_test::FakeProgramFolder programs;
+  WriteInstallers(programs, root_);
+  setup::PortInstaller installer(*spooler_, programs.path());
+  installer.is64Bit = [] { return true; };
+  installer.AddPort({});
+  AddQueue("Legacy", "rdxport:/RPT1:");
+  std::filesystem::rename(cupsd_.backendFolder() + "/parallel", cupsdFolder_ / "parallel.aside");
+
+  messages_.clear();
+  installer.RemovePort();
+  EXPECT_EQ(messages_.texts(),
+            (Texts{"SetPrinter() error 87",
+                   "Port RPT1: and its monitor are kept: still used by Legacy. Give these printers another port, then "
+                   "remove the port again."}));
+  EXPECT_EQ(DeviceUriOf("Legacy"), "rdxport:/RPT1:");
+  EXPECT_TRUE(std::filesystem::exists(cupsd_.backendFolder() + "/rdxport"));
+  EXPECT_TRUE(installer.PortExists());
+  EXPECT_EQ(programs.runs(), Texts{"setup"});
 }
 
 }  // namespace
