@@ -228,4 +228,56 @@ TEST_F(CupsSpoolerTest, RemoveKeepsThePortWhileAQueueCannotLeaveIt) {
   EXPECT_EQ(programs.runs(), Texts{"setup"});
 }
 
+// Removing the package while a queue still prints to the port names the
+// queue; purging it keeps every undelivered job and the record of former
+// devices, and says where they are.
+TEST_F(CupsSpoolerTest, PackageRemovalNamesQueuesOnThePortAndPurgeKeepsWhatIsUndelivered) {
+  InstallBackend();
+  AddQueue("Legacy", "rdxport:/RPT1:");
+  AddQueue("Invoices", "socket://192.0.2.7:9100");
+  std::string said;
+  ASSERT_EQ(cupsd_.RunTool({"sh", "-c", "sh " PACKAGING_DIR "/prerm remove 2>&1"}, &said), 0);
+  EXPECT_NE(said.find("\n  Legacy\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Invoices"), std::string::npos) << said;
+
+  struct Case {
+    const char* name;
+    bool undelivered;  // jobs and a record of former devices are there
+  };
+  for (const Case& c : {Case{"undelivered", true}, Case{"nothing pending", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string data = root_ / "var/lib/Corvanta";
+    const std::string config = root_ / "etc/corvanta";
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(config);
+    const std::vector<std::string> pending{data + "/rdx64mon/rdx1-a.prn", data + "/Stampline/held/x.prn",
+                                           data + "/Stampline/proxydata/7_1.dat"};
+    for (const std::string& folder : {data + "/rdx64mon", data + "/Stampline/held", data + "/Stampline/proxydata",
+                                      data + "/qtlapi", config}) {
+      std::filesystem::create_directories(folder);
+    }
+    if (c.undelivered) {
+      for (const std::string& job : pending) setup_test::WriteFileText(job, "job");
+    }
+    setup_test::WriteFileText(data + "/Stampline/rdx6420250314.txt", "log");
+    setup_test::WriteFileText(config + "/kvp64exe.dat", "Invoices\t127.0.0.1\t20100\t30\r\n");
+    setup_test::WriteFileText(config + "/hklm.reg",
+                              std::string("Windows Registry Editor Version 5.00\r\n\r\n"
+                                          "[SOFTWARE\\Corvanta\\Vanteo Spooler\\Previous Ports]\r\n") +
+                                  (c.undelivered ? "\"Legacy\"=\"socket://192.0.2.7:9100\"\r\n" : ""));
+
+    ASSERT_EQ(cupsd_.RunTool({"sh", "-c", "sh " PACKAGING_DIR "/postrm purge 2>&1"}, &said), 0);
+    for (const std::string& job : pending) {
+      EXPECT_EQ(std::filesystem::exists(job), c.undelivered) << job;
+      const std::string folder = job.substr(0, job.rfind('/'));
+      EXPECT_EQ(said.find("undelivered job file(s) in " + folder + ";") != std::string::npos, c.undelivered) << said;
+    }
+    EXPECT_EQ(std::filesystem::exists(config + "/hklm.reg"), c.undelivered);
+    EXPECT_EQ(said.find("kept " + config + "/hklm.reg") != std::string::npos, c.undelivered) << said;
+    EXPECT_FALSE(std::filesystem::exists(data + "/Stampline/rdx6420250314.txt"));
+    EXPECT_FALSE(std::filesystem::exists(config + "/kvp64exe.dat"));
+    EXPECT_EQ(std::filesystem::exists(data), c.undelivered);
+  }
+}
+
 }  // namespace
