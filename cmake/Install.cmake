@@ -123,12 +123,18 @@ foreach(page ${corvanta_man_pages})
 endforeach()
 
 corvanta_package_documents(corvanta system)
+# Every page an operator is sent to, with the pages they link to in turn.
 install(FILES
   ${PROJECT_SOURCE_DIR}/docs/install.md
   ${PROJECT_SOURCE_DIR}/docs/permissions.md
   ${PROJECT_SOURCE_DIR}/docs/troubleshooting.md
-  DESTINATION share/doc/corvanta COMPONENT system
-  OPTIONAL)
+  ${PROJECT_SOURCE_DIR}/docs/held-jobs.md
+  ${PROJECT_SOURCE_DIR}/docs/router.md
+  ${PROJECT_SOURCE_DIR}/docs/setup.md
+  ${PROJECT_SOURCE_DIR}/docs/setup-main-window.png
+  ${PROJECT_SOURCE_DIR}/docs/setup-about-box.png
+  ${PROJECT_SOURCE_DIR}/docs/spoolclient.md
+  DESTINATION share/doc/corvanta COMPONENT system)
 
 # The Debian packages: cpack -G DEB in the build folder.
 set(CPACK_GENERATOR DEB)
@@ -176,7 +182,11 @@ set(CPACK_DEBIAN_SYSTEM_PACKAGE_NAME corvanta)
 set(CPACK_DEBIAN_SYSTEM_PACKAGE_SECTION admin)
 # The backend runs inside the print spooler; the installers use a shell and
 # coreutils only; Help and "Open printers folder" open a browser.
-set(CPACK_DEBIAN_SYSTEM_PACKAGE_DEPENDS "libqtlapi2 (= ${corvanta_exact_version}), cups-daemon")
+# cups-filters gives the spooler its parallel backend: "LPT1:", where Remove
+# port puts a printer whose former device was never recorded, and the raw
+# queue of the first steps in docs/install.md are parallel:/dev/lp0, which
+# the spooler refuses without it.
+set(CPACK_DEBIAN_SYSTEM_PACKAGE_DEPENDS "libqtlapi2 (= ${corvanta_exact_version}), cups-daemon, cups-filters")
 set(CPACK_DEBIAN_SYSTEM_PACKAGE_RECOMMENDS "cups-client, xdg-utils")
 set(CPACK_COMPONENT_SYSTEM_DESCRIPTION "print-job router for tax-spooling and document back ends
 Routes print jobs from the print spooler (CUPS) to back-end servers, local

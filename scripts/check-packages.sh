@@ -27,6 +27,17 @@ if [ "$lintian_status" -ne 0 ]; then
   exit 1
 fi
 
+# The operator's pages, every page they link to included, and the parallel
+# backend that "LPT1:" (Remove port's fallback) needs.
+contents=$(dpkg-deb -c "$work"/debs/corvanta_*.deb)
+for page in install permissions troubleshooting held-jobs router setup spoolclient; do
+  grep -q "/usr/share/doc/corvanta/$page.md$" <<<"$contents" || { echo "corvanta lacks $page.md" >&2; exit 1; }
+done
+dpkg-deb -f "$work"/debs/corvanta_*.deb Depends | grep -qw cups-filters || {
+  echo "corvanta does not depend on cups-filters (the parallel backend)" >&2
+  exit 1
+}
+
 root="$work/root"
 for package in libqtlapi2 libqtlapi-dev; do
   dpkg-deb -x "$work"/debs/"${package}"_*.deb "$root"

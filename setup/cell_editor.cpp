@@ -1,8 +1,10 @@
 #include "setup/cell_editor.h"
 
 #include <QAbstractItemView>
+#include <QChildEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace setup {
 
@@ -16,7 +18,39 @@ bool IsListKey(const QKeyEvent& key) {
 
 CellEditor::CellEditor(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
 
+bool CellEditor::LeavesCell(const QKeyEvent& key) const {
+  if (ListOpen()) return false;
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  if (key.key() == Qt::Key_Tab && modifiers == Qt::NoModifier) return true;
+  if (key.key() == Qt::Key_Backtab) return true;
+  if (modifiers != Qt::NoModifier || (key.key() != Qt::Key_Left && key.key() != Qt::Key_Right)) return false;
+  const QLineEdit* field = lineEdit();
+  if (field == nullptr) return true;
+  if (field->hasSelectedText()) return false;
+  return key.key() == Qt::Key_Right ? field->cursorPosition() == field->text().size() : field->cursorPosition() == 0;
+}
+
+bool CellEditor::event(QEvent* event) {
+  // Before the widget's own Tab handling, which would move the focus out of the grid.
+  if (event->type() == QEvent::KeyPress && LeavesCell(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    emit StepOut(static_cast<QKeyEvent*>(event)->key());
+    return true;
+  }
+  return QComboBox::event(event);
+}
+
+void CellEditor::childEvent(QChildEvent* event) {
+  QComboBox::childEvent(event);
+  if (event->added() && qobject_cast<QLineEdit*>(event->child()) != nullptr) event->child()->installEventFilter(this);
+}
+
 bool CellEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::KeyPress && LeavesCell(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    emit StepOut(static_cast<QKeyEvent*>(event)->key());
+    return true;
+  }
   if (watched == view() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (IsListKey(*key)) {

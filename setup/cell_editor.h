@@ -25,12 +25,22 @@ class CellEditor : public QComboBox {
   // `open` to false.
   void DropDown(bool& open);
   void Exited();
+  // Tab, Shift+Tab, or Left or Right past the end of the text (any time for
+  // a list without typing): the user moves on to another cell.
+  void StepOut(int key);
 
  protected:
+  bool event(QEvent* event) override;
+  // The typing field of an editable editor takes keys of its own; it is
+  // watched like the list.
+  void childEvent(QChildEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   // Keeps Enter and Esc inside the open list: they act on the list only and
   // never reach the window's shortcuts (save, close).
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool LeavesCell(const QKeyEvent& key) const;
 };
 
 }  // namespace setup

@@ -1,9 +1,11 @@
 #include "setup/main_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -221,6 +223,11 @@ void TForm1::BuildControls() {
     }
   });
   connect(StringGrid1, &StringGrid::ListRequested, this, &TForm1::OpenCurrentCellList);
+  connect(StringGrid1, &StringGrid::TextTyped, this, &TForm1::TypeIntoCurrentCell);
+  connect(ComboBox1, &CellEditor::StepOut, this, &TForm1::StepFromEditor);
+  // The editor is reached by clicking it or typing on its cell; Tab goes
+  // from cell to cell and never stops on the editor itself.
+  ComboBox1->setFocusPolicy(Qt::ClickFocus);
 
   setTabOrder(BitBtnCan, BitBtnRefr);
   Timer1->start();
@@ -562,17 +569,39 @@ void TForm1::BitBtnSubClick() {
   }
 }
 
-void TForm1::OpenCurrentCellList() {
+bool TForm1::EditCurrentCell() {
   const int column = StringGrid1->currentColumn() + 1;
   const int row = StringGrid1->currentRow() + 1;
-  if (column < 1 || row < 1) return;
+  if (column < 1 || row < 1) return false;
   if (!ComboBox1->isVisible() || EditCol != column || EditRow != row) {
     bool canSelect = true;
     StringGrid1SelectCell(column, row, canSelect);
-    if (!canSelect || !ComboBox1->isVisible()) return;
+    if (!canSelect || !ComboBox1->isVisible()) return false;
   }
   ComboBox1->setFocus(Qt::OtherFocusReason);
-  ComboBox1->showPopup();
+  return true;
+}
+
+void TForm1::OpenCurrentCellList() {
+  if (EditCurrentCell()) ComboBox1->showPopup();
+}
+
+void TForm1::TypeIntoCurrentCell(const QKeyEvent& key) {
+  if (!EditCurrentCell()) return;
+  if (ComboBox1->lineEdit() != nullptr) ComboBox1->lineEdit()->selectAll();
+  QKeyEvent typed(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
+  QCoreApplication::sendEvent(ComboBox1, &typed);
+}
+
+void TForm1::StepFromEditor(int key) {
+  // The grid takes the focus back first, so the editor leaves its cell
+  // before the next one is chosen.
+  StringGrid1->setFocus(Qt::OtherFocusReason);
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    if (!StringGrid1->StepCell(key == Qt::Key_Tab, true)) focusNextPrevChild(key == Qt::Key_Tab);
+  } else {
+    StringGrid1->StepCell(key == Qt::Key_Right, false);
+  }
 }
 
 void TForm1::BitBtnOkClick() {
@@ -643,8 +672,11 @@ void TForm1::Keepfailedsends1Click(bool checked) {
 }
 
 void TForm1::Contents1Click() {
-  // Nothing to tell the user when no browser is there: the page is beside the program.
-  platform::OpenWithDesktop(platform::JoinPath(programFolder_, kHelpPageName));
+  const std::string page = platform::JoinPath(programFolder_, kHelpPageName);
+  std::string reason;
+  if (!platform::OpenWithDesktop(page, &reason)) {
+    ShowWarningBox("No browser could show the help page (" + reason + "). Open " + page + " in a browser.");
+  }
 }
 
 }  // namespace setup

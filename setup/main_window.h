@@ -16,6 +16,7 @@
 class QAction;
 class QFileDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -154,6 +155,13 @@ class TForm1 : public QMainWindow {
   void Contents1Click();
   // F4 or Alt+Down in the grid: opens the editor's list for the current cell.
   void OpenCurrentCellList();
+  // A key typed on the grid: the current cell's editor takes it, replacing
+  // the cell's text as a spreadsheet does.
+  void TypeIntoCurrentCell(const QKeyEvent& key);
+  // The editor gave up a key that moves to another cell.
+  void StepFromEditor(int key);
+  // Shows the editor over the grid's current cell; false when it has none.
+  bool EditCurrentCell();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -169,6 +169,10 @@ void PortInstaller::AttachPortToPrinters(const std::vector<std::string>& gridPri
 }
 
 void PortInstaller::RemovePort() {
+  // A printer the spooler would not move (say, its former device needs a
+  // backend that is not installed) still prints to the port; without the
+  // monitor its next job would find nothing there.
+  std::vector<std::string> stillOnPort;
   std::vector<PrinterRecord> printers;
   if (spooler_.EnumPrinters(printers)) {
     for (auto& record : printers) {
@@ -190,14 +194,23 @@ void PortInstaller::RemovePort() {
       SpoolerHandle printer;
       if (!spooler_.OpenPrinter(record.printerName, kPrinterAccessForPortChange, printer)) {
         ShowWarningBox(WithLastError("OpenPrinter() error "));
+        stillOnPort.push_back(record.printerName);
         continue;
       }
       if (!spooler_.SetPrinter(printer, record)) {
         ShowWarningBox(WithLastError("SetPrinter() error "));
+        stillOnPort.push_back(record.printerName);
         continue;
       }
       ForgetPreviousPort(record.printerName);
     }
+  }
+  if (!stillOnPort.empty()) {
+    std::string names;
+    for (const std::string& name : stillOnPort) names += (names.empty() ? "" : ", ") + name;
+    ShowWarningBox("Port " + portName_ + " and its monitor are kept: still used by " + names +
+                   ". Give these printers another port, then remove the port again.");
+    return;
   }
   if (is64Bit()) {
     UninstallPort64();

@@ -97,7 +97,35 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
     emit ListRequested();
     return;
   }
+  // What the user types goes into the current cell, as in any desktop grid;
+  // the view's own handling would jump to a row whose text starts with it.
+  const bool commandKey = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+  if (!commandKey && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    event->accept();
+    emit TextTyped(*event);
+    return;
+  }
   QTableWidget::keyPressEvent(event);
+}
+
+bool StringGrid::StepCell(bool forward, bool acrossRows) {
+  int column = currentColumn();
+  int row = currentRow();
+  if (column < 0 || row < 0) return false;
+  column += forward ? 1 : -1;
+  if (column >= columnCount() || column < 0) {
+    if (!acrossRows) return false;
+    row += forward ? 1 : -1;
+    column = forward ? 0 : columnCount() - 1;
+  }
+  if (row < 0 || row >= rowCount()) return false;
+  setCurrentCell(row, column);
+  return true;
+}
+
+bool StringGrid::focusNextPrevChild(bool next) {
+  if (hasFocus() && StepCell(next, true)) return true;
+  return QWidget::focusNextPrevChild(next);
 }
 
 void StringGrid::SetCurrentCellQuietly(int column, int row) {

@@ -42,9 +42,21 @@ class StringGrid : public QTableWidget {
   void CellChosen(int column, int row);
   // F4 or Alt+Down: the user asks for the list of the current cell.
   void ListRequested();
+  // A key that types text was pressed on the grid: it belongs to the current
+  // cell's editor.
+  void TextTyped(const QKeyEvent& event);
+
+ public:
+  // Makes the cell beside the current one current (the next or the previous
+  // column; with `acrossRows`, the first or last cell of the next or previous
+  // row after the row's end). False, with nothing changed, when there is none.
+  bool StepCell(bool forward, bool acrossRows);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab go from cell to cell as in a spreadsheet; only past the
+  // last (or before the first) cell do they leave the grid.
+  bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace setup

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-bool OpenWithDesktop(const std::string& target) {
+// The shell answers at once whether it found a program for the target.
+bool OpenWithDesktop(const std::string& target, std::string* failure) {
   // A web address keeps its slashes; a file path gets the system's own.
   const std::wstring wide = target.find("://") != std::string::npos ? Widen(target) : WidePath(target);
   const auto result =
@@ -17,6 +18,7 @@ bool OpenWithDesktop(const std::string& target) {
   // error says more where it is set.
   const DWORD error = ::GetLastError();
   SetLastError(error != 0 ? error : static_cast<uint32_t>(result));
+  if (failure != nullptr) *failure = "ShellExecute error " + std::to_string(GetLastError());
   return false;
 }
 

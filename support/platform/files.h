@@ -23,7 +23,9 @@ class InOutError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Creates `path` and every missing parent (mode 0775 less the umask). Throws
+// Creates `path` and every missing parent. A new folder takes its parent's
+// group and permission bits whatever the umask (POSIX; see the posix file for
+// the limits), so a folder made for a collector is readable by it. Throws
 // InOutError ("Unable to create directory") for an empty path and ("Invalid
 // path") for one holding a NUL character. Returns true when the folder exists
 // afterwards; false, with the last error set, when a component cannot be

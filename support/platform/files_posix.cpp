@@ -89,6 +89,34 @@ bool CopyToNewFile(const std::string& source, const std::string& target) {
   return out.Publish(target, true);
 }
 
+// A folder made for others to read (the proxy data a collector takes, held
+// jobs, copies) is of no use to them when it carries the creator's umask:
+// cupsd starts backends with 077. A new folder therefore takes its parent's
+// group and permission bits, set-group-id included, whatever the umask; never
+// more than group write and never the sticky bit (a folder made in /tmp is
+// not everyone's), and always full rights for its owner.
+bool ShareLikeParent(const std::string& folder, const std::string& parent) {
+  struct stat above {};
+  if (::stat(parent.c_str(), &above) != 0) return Fail(errno);
+  // Through the opened folder itself: a group member may have put a link
+  // in its place since, and a mode must never land on what a link names.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  struct stat made {};
+  bool ok = ::fstat(fd, &made) == 0;
+  // Only a member of the parent's group (or root) may hand the folder to
+  // it; anyone else keeps the group the system gave, as before.
+  if (ok && made.st_gid != above.st_gid && ::fchown(fd, static_cast<uid_t>(-1), above.st_gid) != 0 &&
+      errno != EPERM) {
+    ok = false;
+  }
+  const mode_t mode = (above.st_mode & (S_ISGID | 0775)) | S_IRWXU;
+  if (ok && ::fchmod(fd, mode) != 0) ok = false;
+  const int error = errno;
+  ::close(fd);
+  return ok ? true : Fail(error);
+}
+
 }  // namespace
 
 bool FileHandle::Close() {
@@ -129,7 +157,8 @@ bool ForceDirectories(const std::string& path) {
   if (parent != current && !DirectoryExists(parent)) {
     if (!ForceDirectories(parent)) return false;
   }
-  if (::mkdir(current.c_str(), 0775) != 0 && errno != EEXIST) return Fail(errno);
+  if (::mkdir(current.c_str(), 0775) == 0) return ShareLikeParent(current, parent);
+  if (errno != EEXIST) return Fail(errno);
   if (!DirectoryExists(current)) return Fail(ENOTDIR);
   return true;
 }

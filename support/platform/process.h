@@ -30,6 +30,13 @@ bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exi
 bool RunProcessKeepingErrors(const std::vector<std::string>& argv, std::string& errorText,
                              uint32_t* exitCode = nullptr, std::size_t maxErrorBytes = 4096);
 
+// Starts argv[0] as StartProcess does and waits at most `waitMs` for it.
+// `ended` tells whether it ended in that time (`exitCode` then holds its
+// status); one that still runs is left running and is not waited for again.
+// For an opener that either fails at once or hands over to a program that
+// stays. False with the last error set when it cannot be started.
+bool StartProcessWaitingBriefly(const std::vector<std::string>& argv, int waitMs, bool& ended, uint32_t& exitCode);
+
 // StartProcess on SplitCommandLine(commandLine).
 bool StartProcessFromCommandLine(const std::string& commandLine, bool wait, uint32_t* exitCode = nullptr);
 

@@ -152,6 +152,34 @@ bool RunProcessKeepingErrors(const std::vector<std::string>& argv, std::string& 
   return true;
 }
 
+bool StartProcessWaitingBriefly(const std::vector<std::string>& argv, int waitMs, bool& ended, uint32_t& exitCode) {
+  ended = false;
+  if (argv.empty() || argv[0].empty()) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  const std::vector<char*> args = NullTerminatedPointers(argv);
+  const SpawnAttributes attributes({SIGPIPE, SIGCHLD}, false);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
+  if (rc != 0) {
+    SetLastErrorFromErrno(rc);
+    return false;
+  }
+  constexpr int kStepMs = 20;
+  for (int waited = 0;; waited += kStepMs) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      ended = true;
+      exitCode = ExitCodeFromWaitStatus(status);
+      return true;
+    }
+    if ((done < 0 && errno != EINTR) || waited >= waitMs) return true;
+    ::poll(nullptr, 0, kStepMs);
+  }
+}
+
 bool StartProcessFromCommandLine(const std::string& commandLine, bool wait, uint32_t* exitCode) {
   return StartProcess(SplitCommandLine(commandLine), wait, exitCode);
 }

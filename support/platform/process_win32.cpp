@@ -108,6 +108,35 @@ bool RunProcessKeepingErrors(const std::vector<std::string>& argv, std::string& 
   return true;
 }
 
+bool StartProcessWaitingBriefly(const std::vector<std::string>& argv, int waitMs, bool& ended, uint32_t& exitCode) {
+  ended = false;
+  if (argv.empty() || argv[0].empty()) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  std::string commandLine;
+  for (const auto& argument : argv) {
+    if (!commandLine.empty()) commandLine.push_back(' ');
+    commandLine += QuoteArgument(argument);
+  }
+  std::wstring line = Widen(commandLine);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return FailWithSystemError();
+  }
+  ScopedHandle process(info.hProcess);
+  ScopedHandle thread(info.hThread);
+  if (::WaitForSingleObject(info.hProcess, static_cast<DWORD>(std::max(waitMs, 0))) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ended = true;
+    exitCode = code;
+  }
+  return true;
+}
+
 bool StartProcessFromCommandLine(const std::string& commandLine, bool wait, uint32_t* exitCode) {
   if (SplitCommandLine(commandLine).empty()) {
     SetLastError(kErrorFileNotFound);

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "support/routing_record.h"
 #include "tests/common/unprivileged.h"
 #include "tests/router/router_sandbox.h"
@@ -332,6 +334,40 @@ std::string Companion(const std::vector<std::string>& servers) {
   std::string text = "Job=/j\r\nHeld=" + std::string(kStamp) + "\r\n";
   for (const std::string& server : servers) text += "Send=" + server + "\tP\t2\t210061\t" + kStamp + "\r\n";
   return text;
+}
+
+// cupsd starts the backend, and so the router, with umask 077. The folders
+// the router makes for others (the hand-off folder a collector empties, the
+// held jobs) must still be open to every member of the print group.
+TEST(HeldJobs, FoldersMadeUnderAStrictUmaskAreOpenToThePrintGroup) {
+  struct Case {
+    const char* name;
+    const char* folder;  // below Stampline
+    bool proxy;          // a hand-off; else a failed send that is kept
+  };
+  for (const Case& c : {Case{"proxy hand-off", "proxydata", true}, Case{"kept send", "held", false}}) {
+    SCOPED_TRACE(c.name);
+    RouterSandbox sandbox(ClientLibrary::Missing);
+    sandbox.UseProgram(BUILT_ROUTER);
+    ShareStamplineWithPrintGroup(sandbox);
+    SetKeeping(sandbox, "dword:00000001");
+    sandbox.WriteTable(c.proxy ? "P\tproxy:10.0.0.5\t20004\t\r\n" : "P\t127.0.0.1\t" + ClosedServer().substr(10) + "\t5\r\n");
+    const std::string job = sandbox.MakeJob("job.prn", "for the collector");
+    std::filesystem::permissions(job, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    const mode_t before = ::umask(077);
+    sandbox.Run({job, "P"});
+    ::umask(before);
+
+    const std::string folder = sandbox.stampline() + "/" + c.folder;
+    EXPECT_EQ(AsMember("cat \"" + folder + "\"/*.dat \"" + folder + "\"/*.prn 2>/dev/null | grep -q collector && "
+                       "touch \"" + folder + "/taken\""),
+              0u);
+    const auto status = std::filesystem::status(folder);
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::set_gid | std::filesystem::perms::owner_all | std::filesystem::perms::group_all |
+                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  }
 }
 
 // A member of the print group writes a held job whose send names its own

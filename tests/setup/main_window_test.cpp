@@ -1,6 +1,7 @@
 // The main window driven as a user drives it, on the offscreen platform.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -62,6 +63,7 @@ class MainWindowTest : public QObject {
   void theEditorStaysBelowTheHeadingRow();
   void enterAndEscInAnOpenListOnlyActOnTheList();
   void f4AndAltDownOpenTheCurrentCellsList();
+  void keysEditAndMoveAsInASpreadsheet();
   void choosingTheRouterProgram();
   void menusAndKeys();
   void monitorDirectoryItems();
@@ -500,6 +502,73 @@ void MainWindowTest::enterAndEscInAnOpenListOnlyActOnTheList() {
   QVERIFY(!form.isVisible());
 }
 
+// Keys go where the focus is, as a user's would.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  QVERIFY(target != nullptr);
+  QTest::keyClick(target, key, modifiers);
+}
+
+void MainWindowTest::keysEditAndMoveAsInASpreadsheet() {
+  FormFixture f;
+  f.StoreSetting("PortCommand", "cmd");
+  f.WriteTable("A\th\t20004\t60\r\nB\th\t20100\t60\r\n");
+  setup::TForm1& form = f.Create();
+  f.Show();
+  form.activateWindow();
+  QTRY_VERIFY(form.isActiveWindow());
+
+  // Typing after one click edits the clicked cell, not some other row.
+  f.ClickCell(5, 4);
+  form.StringGrid1->setFocus();
+  PressKey(Qt::Key_3);
+  PressKey(Qt::Key_0);
+  QCOMPARE(f.Cell(5, 4), QStringLiteral("30"));
+  QCOMPARE(f.Cell(5, 1), QStringLiteral("60"));
+
+  struct Case {
+    const char* name;
+    int column, row;  // the cell clicked
+    bool inEditor;    // the keys go to its editor (as after a pick), else to the grid
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int toColumn, toRow;  // 0: the focus left the grid
+  };
+  const int last = form.StringGrid1->RowCount() - 1;
+  for (const Case& c : {Case{"Right after a pick", 3, 1, true, Qt::Key_Right, Qt::NoModifier, 4, 1},
+                        Case{"Right at the end of typed text", 4, 1, true, Qt::Key_Right, Qt::NoModifier, 5, 1},
+                        Case{"Left at its start", 2, 2, true, Qt::Key_Left, Qt::NoModifier, 1, 2},
+                        Case{"Tab in the editor wraps to the next row", 5, 1, true, Qt::Key_Tab, Qt::NoModifier, 1, 2},
+                        Case{"Shift+Tab on the grid", 1, 2, false, Qt::Key_Backtab, Qt::ShiftModifier, 5, 1},
+                        Case{"Tab on the grid", 2, 3, false, Qt::Key_Tab, Qt::NoModifier, 3, 3},
+                        Case{"Tab after the last cell leaves", 5, last, true, Qt::Key_Tab, Qt::NoModifier, 0, 0}}) {
+    qInfo() << c.name;
+    f.ClickCell(c.column, c.row);
+    if (c.inEditor) {
+      form.ComboBox1->setFocus();
+      if (c.key == Qt::Key_Right) PressKey(Qt::Key_End);
+      if (c.key == Qt::Key_Left) PressKey(Qt::Key_Home);
+    } else {
+      form.StringGrid1->setFocus();
+    }
+    PressKey(c.key, c.modifiers);
+    if (c.toColumn == 0) {
+      QVERIFY(!form.StringGrid1->hasFocus());
+      QVERIFY(!form.ComboBox1->isAncestorOf(QApplication::focusWidget()) && !form.ComboBox1->hasFocus());
+      continue;
+    }
+    QCOMPARE(form.StringGrid1->currentColumn() + 1, c.toColumn);
+    QCOMPARE(form.StringGrid1->currentRow() + 1, c.toRow);
+    QCOMPARE(form.EditCol, c.toColumn);
+    QCOMPARE(form.EditRow, c.toRow);
+    QVERIFY(form.ComboBox1->isVisible());
+  }
+  // Esc still closes the window without asking.
+  form.StringGrid1->setFocus();
+  PressKey(Qt::Key_Escape);
+  QTRY_VERIFY(!form.isVisible());
+}
+
 void MainWindowTest::f4AndAltDownOpenTheCurrentCellsList() {
   FormFixture f;
   f.StoreSetting("PortCommand", "cmd");
@@ -652,11 +721,23 @@ void MainWindowTest::printersFolderAndHelpOpenInTheBrowser() {
   QCOMPARE(Q(lines[1]), Q("xdg-open " + f.programs.path() + "/rdx64.htm"));
   QCOMPARE(Texts(f.messages), QStringList());
 
+  // No browser: xdg-open fails with status 3; no xdg-open at all. Either way
+  // the user learns where the page is.
+  const std::string page = f.programs.path() + "/rdx64.htm";
+  setup_test::WriteRecordingProgram(bin / "xdg-open", log, "echo 'xdg-open: no method available' >&2; exit 3");
+  {
+    setup_test::ScopedEnv path("PATH", bin.path());
+    form.Contents1->trigger();
+  }
   setup_test::TempFolder empty;
   setup_test::ScopedEnv path("PATH", empty.path());
   form.Openprintersfolder1->trigger();
   form.Contents1->trigger();
-  QCOMPARE(Texts(f.messages), QStringList{"CreateProcess xdg-open http://localhost:631/printers/ error 2"});
+  QCOMPARE(Texts(f.messages),
+           (QStringList{Q("No browser could show the help page (xdg-open ended with status 3). Open " + page +
+                          " in a browser."),
+                        "CreateProcess xdg-open http://localhost:631/printers/ error 2",
+                        Q("No browser could show the help page (xdg-open error 2). Open " + page + " in a browser.")}));
 }
 
 void MainWindowTest::portItemsReachTheSpooler() {

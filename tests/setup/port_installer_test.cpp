@@ -230,10 +230,14 @@ TEST_F(PortInstallerTest, RemoveGoesOnAfterAPrinterItCannotChange) {
   spooler_.Fail(Op::OpenPrinter, platform::kErrorAccessDenied, "Locked");
   spooler_.Fail(Op::SetPrinter, platform::kErrorAccessDenied, "Stuck");
   installer_.RemovePort();
-  EXPECT_EQ(messages_.texts(), (Texts{"OpenPrinter() error 5", "SetPrinter() error 5"}));
+  EXPECT_EQ(messages_.texts(),
+            (Texts{"OpenPrinter() error 5", "SetPrinter() error 5",
+                   "Port RPT1: and its monitor are kept: still used by Locked, Stuck. Give these printers another "
+                   "port, then remove the port again."}));
   for (const auto& message : messages_.messages()) EXPECT_EQ(message.flags, setup::kWarningBoxFlags);
   EXPECT_EQ(spooler_.PortOf("Fine"), "LPT1:");
-  EXPECT_EQ(programs_.runs(), Texts{"unrdx64"});
+  EXPECT_TRUE(XcvCommands().empty()) << "the port stays while a printer uses it";
+  EXPECT_TRUE(programs_.runs().empty());
 }
 
 TEST_F(PortInstallerTest, AFailedPortDeletionKeepsTheMonitor) {

@@ -157,6 +157,17 @@ TEST_F(CupsSpoolerTest, AnUnreachableSchedulerIsReported) {
   EXPECT_EQ(platform::GetLastError(), setup::kErrorServerUnavailable);
 }
 
+// Installers that put the monitor's backend into the private scheduler and
+// take it out again, as pm64/setup and pm64/unrdx64 do.
+void WriteInstallers(const setup_test::FakeProgramFolder& programs, const setup_test::PrivateRoot& root) {
+  setup_test::WriteFileText(root / "rdxport", "#!/bin/sh\nexit 0\n");
+  setup_test::WriteRecordingProgram(programs / "pm64/setup", programs.log(),
+                                    "cp '" + (root / "rdxport") + "' \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\" && "
+                                    "chmod 755 \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+  setup_test::WriteRecordingProgram(programs / "pm64/unrdx64", programs.log(),
+                                    "rm -f \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+}
+
 // The whole round: install monitor and port, attach the table's printers,
 // then remove it all again, with installers that put the backend in place.
 // Each queue gets back the device it printed to before; one attached by
@@ -164,12 +175,7 @@ TEST_F(CupsSpoolerTest, AnUnreachableSchedulerIsReported) {
 TEST_F(CupsSpoolerTest, InstallsAttachesAndRemovesThroughCups) {
   setup_test::FakeProgramFolder programs;
   const std::string backend = cupsd_.backendFolder() + "/rdxport";
-  setup_test::WriteFileText(root_ / "rdxport", "#!/bin/sh\nexit 0\n");
-  setup_test::WriteRecordingProgram(programs / "pm64/setup", programs.log(),
-                                    "cp '" + (root_ / "rdxport") + "' \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\" && "
-                                    "chmod 755 \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
-  setup_test::WriteRecordingProgram(programs / "pm64/unrdx64", programs.log(),
-                                    "rm -f \"$CORVANTA_CUPS_BACKEND_DIR/rdxport\"");
+  WriteInstallers(programs, root_);
   AddQueue("Invoices", "socket://192.0.2.7:9100");
   AddQueue("Labels", "file:///dev/null");
   AddQueue("Other", "file:///dev/null");
@@ -196,6 +202,82 @@ TEST_F(CupsSpoolerTest, InstallsAttachesAndRemovesThroughCups) {
   EXPECT_FALSE(std::filesystem::exists(backend));
   EXPECT_FALSE(installer.PortExists());
   EXPECT_EQ(programs.runs(), (Texts{"setup", "unrdx64"}));
+}
+
+// A queue attached with lpadmin has no former device recorded; on a
+// scheduler without the parallel backend its fallback is refused. The queue
+// then keeps the port, and the port and the backend stay for it.
+TEST_F(CupsSpoolerTest, RemoveKeepsThePortWhileAQueueCannotLeaveIt) {
+  setup_test::FakeProgramFolder programs;
+  WriteInstallers(programs, root_);
+  setup::PortInstaller installer(*spooler_, programs.path());
+  installer.is64Bit = [] { return true; };
+  installer.AddPort({});
+  AddQueue("Legacy", "rdxport:/RPT1:");
+  std::filesystem::rename(cupsd_.backendFolder() + "/parallel", cupsdFolder_ / "parallel.aside");
+
+  messages_.clear();
+  installer.RemovePort();
+  EXPECT_EQ(messages_.texts(),
+            (Texts{"SetPrinter() error 87",
+                   "Port RPT1: and its monitor are kept: still used by Legacy. Give these printers another port, then "
+                   "remove the port again."}));
+  EXPECT_EQ(DeviceUriOf("Legacy"), "rdxport:/RPT1:");
+  EXPECT_TRUE(std::filesystem::exists(cupsd_.backendFolder() + "/rdxport"));
+  EXPECT_TRUE(installer.PortExists());
+  EXPECT_EQ(programs.runs(), Texts{"setup"});
+}
+
+// Removing the package while a queue still prints to the port names the
+// queue; purging it keeps every undelivered job and the record of former
+// devices, and says where they are.
+TEST_F(CupsSpoolerTest, PackageRemovalNamesQueuesOnThePortAndPurgeKeepsWhatIsUndelivered) {
+  InstallBackend();
+  AddQueue("Legacy", "rdxport:/RPT1:");
+  AddQueue("Invoices", "socket://192.0.2.7:9100");
+  std::string said;
+  ASSERT_EQ(cupsd_.RunTool({"sh", "-c", "sh " PACKAGING_DIR "/prerm remove 2>&1"}, &said), 0);
+  EXPECT_NE(said.find("\n  Legacy\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Invoices"), std::string::npos) << said;
+
+  struct Case {
+    const char* name;
+    bool undelivered;  // jobs and a record of former devices are there
+  };
+  for (const Case& c : {Case{"undelivered", true}, Case{"nothing pending", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string data = root_ / "var/lib/Corvanta";
+    const std::string config = root_ / "etc/corvanta";
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(config);
+    const std::vector<std::string> pending{data + "/rdx64mon/rdx1-a.prn", data + "/Stampline/held/x.prn",
+                                           data + "/Stampline/proxydata/7_1.dat"};
+    for (const std::string& folder : {data + "/rdx64mon", data + "/Stampline/held", data + "/Stampline/proxydata",
+                                      data + "/qtlapi", config}) {
+      std::filesystem::create_directories(folder);
+    }
+    if (c.undelivered) {
+      for (const std::string& job : pending) setup_test::WriteFileText(job, "job");
+    }
+    setup_test::WriteFileText(data + "/Stampline/rdx6420250314.txt", "log");
+    setup_test::WriteFileText(config + "/kvp64exe.dat", "Invoices\t127.0.0.1\t20100\t30\r\n");
+    setup_test::WriteFileText(config + "/hklm.reg",
+                              std::string("Windows Registry Editor Version 5.00\r\n\r\n"
+                                          "[SOFTWARE\\Corvanta\\Vanteo Spooler\\Previous Ports]\r\n") +
+                                  (c.undelivered ? "\"Legacy\"=\"socket://192.0.2.7:9100\"\r\n" : ""));
+
+    ASSERT_EQ(cupsd_.RunTool({"sh", "-c", "sh " PACKAGING_DIR "/postrm purge 2>&1"}, &said), 0);
+    for (const std::string& job : pending) {
+      EXPECT_EQ(std::filesystem::exists(job), c.undelivered) << job;
+      const std::string folder = job.substr(0, job.rfind('/'));
+      EXPECT_EQ(said.find("undelivered job file(s) in " + folder + ";") != std::string::npos, c.undelivered) << said;
+    }
+    EXPECT_EQ(std::filesystem::exists(config + "/hklm.reg"), c.undelivered);
+    EXPECT_EQ(said.find("kept " + config + "/hklm.reg") != std::string::npos, c.undelivered) << said;
+    EXPECT_FALSE(std::filesystem::exists(data + "/Stampline/rdx6420250314.txt"));
+    EXPECT_FALSE(std::filesystem::exists(config + "/kvp64exe.dat"));
+    EXPECT_EQ(std::filesystem::exists(data), c.undelivered);
+  }
 }
 
 }  // namespace
