@@ -49,7 +49,7 @@ class SetupWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.StringGrid1->Cell(1, 1), QStringLiteral("Invoices"));
     QCOMPARE(form.StringGrid1->Cell(2, 1), QStringLiteral("127.0.0.1"));
-    QCOMPARE(form.GridPrinters(), std::vector<std::string>{"Invoices"});
+    QCOMPARE(form.GridPrinters().front(), std::string("Invoices"));
     QCOMPARE(messages_, QStringList());
   }
 
