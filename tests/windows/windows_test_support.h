@@ -92,4 +92,10 @@ inline std::vector<std::string> ListFolder(const std::string& folder) {
 // the router too).
 std::string ProgramFolder();
 
+// Adds a printer of Wine's PostScript driver, with the PPD that lies beside
+// the test program (a fresh prefix has no driver at all), printing to
+// `port`; a printer of that name that is already there is kept. The PPD is
+// copied into `ppdFolder` first. Fails the calling test on an error.
+void AddWinePrinter(const std::string& name, const std::string& port, const std::string& ppdFolder);
+
 }  // namespace windows_test
