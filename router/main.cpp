@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "router/form_run.h"
+#include "support/platform/program_arguments.h"
 #include "support/system_helpers.h"
 #include "support/version_record.h"
 
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
     SetApplicationTitle(kApplicationTitle);
     // The form is never shown: its creation handler runs the whole job and
     // asks the application to end, so there is no message loop to run.
-    TFormRun form(std::vector<AnsiString>(argv, argv + argc));
+    // The printer name and the job file may hold any character: the
+    // arguments are taken in UTF-8, as every file and log call expects them.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    TFormRun form(std::vector<AnsiString>(arguments.begin(), arguments.end()));
   } catch (const std::exception& e) {
     AppMessageBox(e.what(), MB_OK | MB_ICONERROR);
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "router/resend.h"
+#include "support/platform/program_arguments.h"
 #include "support/version_record.h"
 
 CORVANTA_VERSION_RECORD(1, 0, 9, 0, 1, 0, 9, 0, "Resend held jobs", "Corvanta Ltd");
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
   try {
     ResendRequest request;
     AnsiString error;
-    if (!ParseResendArguments(std::vector<AnsiString>(argv + (argc > 0 ? 1 : 0), argv + argc), request, error)) {
+    // A held job's name may hold any character the job file had.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
+    if (!ParseResendArguments(std::vector<AnsiString>(first, arguments.end()), request, error)) {
       std::cerr << "rdx64resend: " << error << "\n"
                 << "Usage: rdx64resend --dry-run | --all | HELD_JOB\n";
       return kResendFailed;

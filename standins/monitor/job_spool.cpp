@@ -77,19 +77,31 @@ SpoolOutcome SpoolJob(const std::string& folder, const std::string& jobId, const
     input.Close();
   }
 
+  std::string jobPath;
+  if (!PublishJobFile(out, folder, jobId, jobPath)) {
+    return Failed(platform::GetLastError() == platform::kErrorFileExists ? SpoolStep::kCreateFile : SpoolStep::kWriteFile,
+                  {});
+  }
+  // A cancel from here until the command starts removes the whole job.
+  platform::AbandonOnTermination(jobPath, exitOnTermination);
+  SpoolOutcome outcome;
+  outcome.jobPath = jobPath;
+  return outcome;
+}
+
+bool PublishJobFile(platform::PendingFile& out, const std::string& folder, const std::string& jobId,
+                    std::string& jobPath) {
   const std::string digits = DigitsOf(jobId);
   const std::string prefix = digits.empty() ? std::string("rdx") : "rdx" + digits + "-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string jobPath = platform::JoinPath(folder, prefix + RandomCharacters() + ".prn");
-    if (platform::PathEntryExists(jobPath)) continue;
-    if (out.Publish(jobPath, true)) {
-      // A cancel from here until the command starts removes the whole job.
-      platform::AbandonOnTermination(jobPath, exitOnTermination);
-      SpoolOutcome outcome;
-      outcome.jobPath = jobPath;
-      return outcome;
+    const std::string candidate = platform::JoinPath(folder, prefix + RandomCharacters() + ".prn");
+    if (platform::PathEntryExists(candidate)) continue;
+    if (out.Publish(candidate, true)) {
+      jobPath = candidate;
+      return true;
     }
-    if (platform::GetLastError() != platform::kErrorFileExists) return Failed(SpoolStep::kWriteFile, {});
+    if (platform::GetLastError() != platform::kErrorFileExists) return false;
   }
-  return Failed(SpoolStep::kCreateFile, {});
+  platform::SetLastError(platform::kErrorFileExists);
+  return false;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/platform/file_publish.h"
+
 enum class SpoolStep { kNone, kReadInput, kCreateFile, kWriteFile };
 
 struct SpoolOutcome {
@@ -22,3 +24,9 @@ struct SpoolOutcome {
 // reduced to its digits, so it can never make a path.
 SpoolOutcome SpoolJob(const std::string& folder, const std::string& jobId, const std::string& inputPath, int copies,
                       int exitOnTermination);
+
+// Gives a complete job written to `out` (created in `folder`) a name no other
+// job has, as SpoolJob names it; flushed to disk before the name appears.
+// False with the last error set when no name could be taken.
+bool PublishJobFile(platform::PendingFile& out, const std::string& folder, const std::string& jobId,
+                    std::string& jobPath);

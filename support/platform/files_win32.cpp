@@ -1,7 +1,8 @@
 // Files on Windows. Whatever others read appears whole: new data goes to a
-// hidden temporary name in the target folder and is published by a rename
-// that never replaces (MoveFileEx without MOVEFILE_REPLACE_EXISTING), so a
-// collector never sees a part and an existing file is never overwritten.
+// pending file in the target folder (file_publish.h), is flushed, and is
+// published by a rename that never replaces, so a collector never sees a
+// part, an existing file is never overwritten, and a writer killed midway
+// leaves only a temporary that the next writer to that folder clears.
 // The header comes first: <windows.h> would rename DeleteFile and
 // GetShortPathName in it to their wide forms.
 #include "support/platform/file_publish.h"
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "support/platform/paths.h"
@@ -44,40 +44,10 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-  const auto slash = LastDelimiter(path);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A rename onto an existing name reports 183; the layer's contract says 80.
 bool FailPublish() {
   const DWORD error = ::GetLastError();
   return Fail(error == ERROR_ALREADY_EXISTS ? kErrorFileExists : error);
-}
-
-// A hidden temporary name beside `target` that no file has yet.
-std::string TemporaryNameBeside(const std::string& target) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(RandomUInt32()));
-  return JoinPath(FolderOf(target), "." + NameOf(target) + suffix);
-}
-
-bool CreateTemporaryBeside(const std::string& target, FileHandle& file, std::string& tempPath) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = TemporaryNameBeside(target);
-    HANDLE handle = ::CreateFileW(WidePath(tempPath).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return AdoptHandle(handle, 0, file);
-    if (::GetLastError() != ERROR_FILE_EXISTS) return FailWithSystemError();
-  }
-  return Fail(kErrorFileExists);
-}
-
-bool Publish(const std::string& tempPath, const std::string& target, bool replace) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!::MoveFileExW(WidePath(tempPath).c_str(), WidePath(target).c_str(), flags)) return FailPublish();
-  ::SetFileAttributesW(WidePath(target).c_str(), FILE_ATTRIBUTE_NORMAL);
-  return true;
 }
 
 void RemoveKeepingError(const std::string& path) {
@@ -86,7 +56,11 @@ void RemoveKeepingError(const std::string& path) {
   SetLastError(error);
 }
 
-bool CopyToNewFile(const std::string& source, const std::string& target, bool flush) {
+// The copy is written to a pending file in the target folder (hidden until
+// published, cleared by a later copy when its writer died midway), flushed,
+// and published under `target` without replacing anything: a collector never
+// sees a part, and the copy is on disk before the caller deletes its source.
+bool CopyToNewFile(const std::string& source, const std::string& target) {
   const DWORD attributes = ::GetFileAttributesW(WidePath(source).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FailWithSystemError();
   // Only a regular file is copied: a link planted as the source is refused.
@@ -95,39 +69,12 @@ bool CopyToNewFile(const std::string& source, const std::string& target, bool fl
   }
   // Cheap early refusal; the publish step is what really guarantees it.
   if (PathEntryExists(target)) return Fail(kErrorFileExists);
-  // The system copies the data (flat memory) to a fresh hidden-by-name
-  // temporary; CopyFile itself refuses to overwrite, so no name is shared.
-  std::string tempPath;
-  for (int attempt = 0;; ++attempt) {
-    tempPath = TemporaryNameBeside(target);
-    if (::CopyFileExW(WidePath(source).c_str(), WidePath(tempPath).c_str(), nullptr, nullptr, nullptr,
-                      COPY_FILE_FAIL_IF_EXISTS)) {
-      break;
-    }
-    const DWORD error = ::GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-      SetLastError(error);
-      // A copy that failed part-way may leave its partial file behind.
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) RemoveKeepingError(tempPath);
-      return false;
-    }
-  }
-  if (flush) {
-    HANDLE handle = ::CreateFileW(WidePath(tempPath).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool flushed = handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
-    if (!flushed) FailWithSystemError();
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (!flushed) {
-      RemoveKeepingError(tempPath);
-      return false;
-    }
-  }
-  if (!Publish(tempPath, target, false)) {
-    RemoveKeepingError(tempPath);
-    return false;
-  }
-  return true;
+  FileHandle in;
+  if (!OpenForRead(source, in)) return false;
+  PendingFile out;
+  if (!out.Create(FolderOf(target))) return false;
+  if (!CopyFileData(in.get(), out.fd())) return false;
+  return out.Publish(target, true);
 }
 
 bool OpenWith(const std::string& path, DWORD access, DWORD disposition, DWORD flags, int crtFlags,
@@ -138,15 +85,10 @@ bool OpenWith(const std::string& path, DWORD access, DWORD disposition, DWORD fl
 }
 
 bool WriteNewContents(const std::string& path, const std::string& contents) {
-  FileHandle out;
-  std::string tempPath;
-  if (!CreateTemporaryBeside(path, out, tempPath)) return false;
-  bool ok = WriteAll(out.get(), contents.data(), contents.size());
-  if (ok && !::FlushFileBuffers(OsHandle(out.get()))) ok = FailWithSystemError();
-  if (!out.Close()) ok = false;
-  if (ok) ok = Publish(tempPath, path, false);
-  if (!ok) RemoveKeepingError(tempPath);
-  return ok;
+  PendingFile out;
+  if (!out.Create(FolderOf(path))) return false;
+  if (!WriteAll(out.fd(), contents.data(), contents.size())) return false;
+  return out.Publish(path, true);
 }
 
 }  // namespace
@@ -250,7 +192,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 
 bool CopyFileNoReplace(const std::string& source, const std::string& target) {
   SetLastError(kErrorSuccess);
-  return CopyToNewFile(source, target, false);
+  return CopyToNewFile(source, target);
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target) {
@@ -263,7 +205,7 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target) {
   if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return FailPublish();
   // Across volumes MOVEFILE_COPY_ALLOWED would write under the final name; the
   // flushed hidden copy published by rename never shows a part.
-  if (!CopyToNewFile(source, target, true)) return false;
+  if (!CopyToNewFile(source, target)) return false;
   if (!::DeleteFileW(WidePath(source).c_str())) {
     // The source stays, so the copy must go: a failed move leaves one file.
     FailWithSystemError();

@@ -1,7 +1,10 @@
 // The machine's own registry (HKEY_LOCAL_MACHINE). The monitor's settings
 // (below "SOFTWARE\Corvanta\Vanteo Spooler") belong to a 64-bit component, so
-// they are opened in the 64-bit view on every Windows; the library's own
-// settings stay in the view of the process that loads it. Names travel as
+// they are opened in the 64-bit view on every Windows. So are the router's own
+// values (the key "SOFTWARE\Corvanta\Stampline" itself): an administrator
+// sets them with 64-bit regedit or `reg add /reg:64`, and a 32-bit router
+// reading its redirected view would not see them. The library's settings
+// (the subkey "qtlDll") stay in the view of the process that loads it. Names travel as
 // UTF-16; string data is converted from and to UTF-8 with its exact length
 // (a value stored without a terminating zero reads back without one).
 #include <windows.h>
@@ -19,6 +22,7 @@ namespace {
 
 const char kRootPrefix[] = "HKEY_LOCAL_MACHINE\\";
 const char kMonitorKey[] = "SOFTWARE\\Corvanta\\Vanteo Spooler";
+const char kRouterKey[] = "SOFTWARE\\Corvanta\\Stampline";
 
 std::string NormalizeKeyPath(std::string path) {
   if (path.size() >= std::strlen(kRootPrefix) &&
@@ -34,7 +38,8 @@ REGSAM ViewFlag(const std::string& path) {
   const std::size_t n = std::strlen(kMonitorKey);
   const bool monitor = path.size() >= n && SameTextUtf8(path.substr(0, n), kMonitorKey) &&
                        (path.size() == n || path[n] == '\\');
-  return monitor ? KEY_WOW64_64KEY : 0;
+  const bool router = SameTextUtf8(path, kRouterKey);
+  return monitor || router ? KEY_WOW64_64KEY : 0;
 }
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }

@@ -1,6 +1,8 @@
 // The built rdx64run.exe as the monitor runs it: a separate process in a
 // throw-away installation, beside the real qtlapi.dll, sending to the spooler
 // stand-in that the driver script started (CORVANTA_TEST_STANDIN_PORT).
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,9 @@
 #include <thread>
 
 #include "support/platform/child_process.h"
+#include "support/platform/file_publish.h"
+#include "support/platform/win32_text.h"
+#include "support/router_settings.h"
 #include "tests/windows/windows_test_support.h"
 
 namespace windows_test {
@@ -15,6 +20,28 @@ namespace {
 
 constexpr const char* kLocalTime = "2025-03-14 10:20:30.000";
 constexpr const char* kLogStamp = "2025-03-14 10:20:30 ";
+
+// A DWORD stored in the 64-bit registry view for the test's length.
+class SixtyFourBitValue {
+ public:
+  SixtyFourBitValue(const std::string& key, const std::string& name, DWORD value) : name_(platform::Widen(name)) {
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::Widen(key).c_str(), 0, nullptr, 0,
+                                KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key_, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key_, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  }
+  ~SixtyFourBitValue() {
+    if (key_ == nullptr) return;
+    ::RegDeleteValueW(key_, name_.c_str());
+    ::RegCloseKey(key_);
+  }
+  SixtyFourBitValue(const SixtyFourBitValue&) = delete;
+  SixtyFourBitValue& operator=(const SixtyFourBitValue&) = delete;
+
+ private:
+  std::wstring name_;
+  HKEY key_ = nullptr;
+};
 
 class RouterProcess : public ::testing::Test {
  protected:
@@ -112,6 +139,52 @@ TEST_F(RouterProcess, FailuresAreLoggedAndNothingIsLost) {
 
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Sent " + job + " to 127.0.0.1:" + port + " for Labels, ret=77",
                                                      "Sent " + job + " to 127.0.0.1:1 for Labels, ret=210061"}));
+  EXPECT_FALSE(fs::exists(job));
+}
+
+// Names outside ASCII reach the router whole from its command line: a Greek
+// printer finds its record and a job named with an umlaut is copied.
+TEST_F(RouterProcess, NamesOutsideAsciiArriveWhole) {
+  WriteFileText(root_ + "/etc/corvanta/kvp64exe.dat",
+                "\xCE\xA4\xCE\xB9\xCE\xBC\xCE\xBF\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xB9\xCE\xB1\tlocalcopy.invalid\t" +
+                    (folder_ / "copies") + "\t\r\n");
+  const std::string job = Job("M\xC3\xA4rz.prn", "m\xC3\xA4rz");
+
+  EXPECT_EQ(Run({job, "\xCE\xA4\xCE\xB9\xCE\xBC\xCE\xBF\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xB9\xCE\xB1", "Gr\xC3\xBC\xC3\x9F"}), 0u);
+
+  EXPECT_EQ(ListFolder(folder_ / "copies"), std::vector<std::string>{"4242.1.prn"});
+  EXPECT_EQ(ReadFileText(folder_ / "copies/4242.1.prn"), "m\xC3\xA4rz");
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(Utf8Path(job)));
+}
+
+// A copy killed midway leaves only a pending temporary, and the next copy
+// into that folder clears it once no process holds it.
+TEST_F(RouterProcess, ACopyKilledMidwayIsClearedByTheNext) {
+  const std::string copies = folder_ / "copies";
+  fs::create_directories(copies);
+  const std::string stale = copies + "/" + platform::kPendingFilePrefix + "0000beef";
+  WriteFileText(stale, "half a job");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  WriteFileText(root_ + "/etc/corvanta/kvp64exe.dat", "Invoices\tlocalcopy.invalid\t" + copies + "\t\r\n");
+
+  EXPECT_EQ(Run({Job("invoice.prn", "invoice"), "Invoices"}), 0u);
+
+  EXPECT_EQ(ListFolder(copies), std::vector<std::string>{"4242.1.prn"});
+}
+
+// KeepFailedSends as 64-bit regedit or `reg add /reg:64` writes it: the
+// 32-bit router keeps the job whose send failed.
+TEST_F(RouterProcess, KeepFailedSendsIsReadFromThe64BitView) {
+  SixtyFourBitValue keep(kRouterSettingsKey, kKeepFailedSendsValue, 1);
+  WriteFileText(root_ + "/etc/corvanta/kvp64exe.dat", "Invoices\t127.0.0.1\t1\t5\r\n");
+  const std::string job = Job("invoice.prn", "invoice");
+
+  Run({job, "Invoices"});
+
+  const std::vector<std::string> log = LogMessages();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].rfind("Kept " + job + " as ", 0), 0u) << log[1];
   EXPECT_FALSE(fs::exists(job));
 }
 

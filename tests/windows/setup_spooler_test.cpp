@@ -25,54 +25,13 @@
 namespace windows_test {
 namespace {
 
-constexpr wchar_t kDriver[] = L"Corvanta Test PS";
 constexpr char kPrinter[] = "Corvanta Test Printer";
-
-std::wstring SystemFile(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  ::GetSystemDirectoryW(folder, MAX_PATH);
-  return std::wstring(folder) + L"\\" + name;
-}
-
-// A printer with Wine's PostScript driver and a PPD of our own, printing to
-// LPT1: (a fresh prefix has no driver at all).
-void AddTestPrinter(const std::string& ppdFolder) {
-  const std::wstring ppd = platform::WidePath(ppdFolder + "/corvanta-test.ppd");
-  WriteFileText(ppdFolder + "/corvanta-test.ppd", ReadFileText(ProgramFolder() + "/corvanta-test.ppd"));
-  std::wstring driverFile = SystemFile(L"wineps.drv");
-  std::wstring data = ppd;
-  DRIVER_INFO_3W driver{};
-  driver.cVersion = 3;
-  driver.pName = const_cast<wchar_t*>(kDriver);
-  driver.pDriverPath = driverFile.data();
-  driver.pDataFile = data.data();
-  driver.pConfigFile = driverFile.data();
-  ASSERT_TRUE(::AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_FROM_DIRECTORY))
-      << ::GetLastError();
-  std::wstring name = platform::Widen(kPrinter);
-  std::wstring port = L"LPT1:";
-  std::wstring processor = L"WinPrint";
-  std::wstring datatype = L"RAW";
-  PRINTER_INFO_2W info{};
-  info.pPrinterName = name.data();
-  info.pPortName = port.data();
-  info.pDriverName = const_cast<wchar_t*>(kDriver);
-  info.pPrintProcessor = processor.data();
-  info.pDatatype = datatype.data();
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  HANDLE printer = ::AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-  if (printer == nullptr) {
-    ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
-  } else {
-    ::ClosePrinter(printer);
-  }
-}
 
 class WineSpoolerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static TempFolder ppdFolder;
-    AddTestPrinter(ppdFolder.path());
+    AddWinePrinter(kPrinter, "LPT1:", ppdFolder.path());
   }
 
   WineSpoolerTest() {

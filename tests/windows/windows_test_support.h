@@ -56,13 +56,24 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A path of the layer's text (UTF-8); a plain narrow path would be taken in
+// the ANSI code page.
+inline fs::path Utf8Path(const std::string& path) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+inline std::string Utf8Name(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 inline void WriteFileText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(Utf8Path(path), std::ios::binary);
   out << text;
 }
 
 inline std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -72,7 +83,7 @@ inline std::string ReadFileText(const std::string& path) {
 inline std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(Utf8Name(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -80,5 +91,11 @@ inline std::vector<std::string> ListFolder(const std::string& folder) {
 // The folder of the running test program (where the build puts the DLL and
 // the router too).
 std::string ProgramFolder();
+
+// Adds a printer of Wine's PostScript driver, with the PPD that lies beside
+// the test program (a fresh prefix has no driver at all), printing to
+// `port`; a printer of that name that is already there is kept. The PPD is
+// copied into `ppdFolder` first. Fails the calling test on an error.
+void AddWinePrinter(const std::string& name, const std::string& port, const std::string& ppdFolder);
 
 }  // namespace windows_test
