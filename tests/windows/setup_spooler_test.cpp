@@ -8,6 +8,8 @@
 
 #include <windows.h>
 #include <winspool.h>
+// The system's macro would rename the tool's own AddPort.
+#undef AddPort
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,29 @@ TEST_F(WineSpoolerTest, MonitorSettingsLandInThe64BitView) {
   EXPECT_EQ(setup::ReadMonitorSettings().portCommand,
             std::optional<std::string>("\"C:\\Corvanta\\rdx64run.exe\" \"%1\" \"%2\" \"%3\""));
   EXPECT_TRUE(messages().empty());
+}
+
+// The tool's own port operations against the monitor's stand-in, which lies
+// beside the tests as it lies beside the tool (rdx32mon.dll, pm64\setup.exe,
+// pm64\unrdx64.exe): Query, Add when absent and when present, Remove from a
+// printer that holds two ports.
+TEST_F(WineSpoolerTest, AddPortAndRemovePortThroughTheMonitor) {
+  setup::PortInstaller tool(*spooler_, ProgramFolder());
+  tool.is64Bit = [] { return true; };
+  tool.hasAdminRights = [] { return true; };
+  tool.QueryPort();
+  tool.AddPort({kPrinter});
+  EXPECT_TRUE(tool.PortExists());
+  EXPECT_EQ(PortOf(kPrinter), "RPT1:");
+  tool.AddPort({kPrinter});
+  tool.QueryPort();
+
+  SetPort("LPT1:,RPT1:");
+  tool.RemovePort();
+  EXPECT_EQ(PortOf(kPrinter), "LPT1:");
+  EXPECT_FALSE(tool.PortExists());
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Port [RPT1:] not found!", "Success", "Port already installed!",
+                                                  "Port [RPT1:] found!"}));
 }
 
 }  // namespace
