@@ -625,7 +625,7 @@ void TForm1::BitBtnRefrClick() {
 }
 
 void TForm1::Button1Click() {
-  const QString preset = Q(platform::JoinPath(programFolder_, kRouterFileName));
+  const QString preset = Q(DefaultRouterPath(programFolder_));
   const std::optional<QString> chosen = RunOpenDialog(*OpenDialog1, preset);
   if (!chosen) return;
   EditExec->setText(Q(PortCommandFor(S(*chosen))));

@@ -5,11 +5,11 @@
 namespace setup {
 
 std::string DefaultRouterPath(const std::string& programFolder) {
-  return platform::JoinPath(programFolder, kRouterFileName);
+  return platform::NativePath(platform::JoinPath(programFolder, platform::ProgramFileName(kRouterFileName)));
 }
 
 std::string PortCommandFor(const std::string& routerPath) {
-  return "\"" + routerPath + "\" \"%1\" \"%2\" \"%3\"";
+  return "\"" + platform::NativePath(routerPath) + "\" \"%1\" \"%2\" \"%3\"";
 }
 
 }  // namespace setup

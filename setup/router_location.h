@@ -4,7 +4,7 @@
 
 namespace setup {
 
-// The router's file name on this platform.
+// The router's program name (its file name is the platform's: ".exe" on Windows).
 inline constexpr const char* kRouterFileName = "rdx64run";
 
 // The router beside the setup program (an installation keeps both in one

@@ -35,6 +35,13 @@ std::string AbsolutePath(const std::string& path);
 // The folder of the running program (from /proc/self/exe), without a trailing delimiter.
 std::string ExecutableFolder();
 
+// The file name of the program `base` on this platform ("rdx64run.exe" on
+// Windows, "rdx64run" elsewhere).
+std::string ProgramFileName(const std::string& base);
+// `path` as the system's own tools and users write it (backslashes on
+// Windows): for paths shown to the user or stored for other programs.
+std::string NativePath(const std::string& path);
+
 // The delimiter of paths on this platform.
 constexpr char kPathDelimiter = '/';
 

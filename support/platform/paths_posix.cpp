@@ -28,6 +28,10 @@ long QueryCommonAppDataFolder(std::string& path) {
   return (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : 1;
 }
 
+std::string ProgramFileName(const std::string& base) { return base; }
+
+std::string NativePath(const std::string& path) { return path; }
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == kPathDelimiter) return folder + name;

@@ -59,6 +59,16 @@ long QueryCommonAppDataFolder(std::string& path) {
   return static_cast<long>(result);
 }
 
+std::string ProgramFileName(const std::string& base) { return base + ".exe"; }
+
+std::string NativePath(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '/') c = '\\';
+  }
+  return native;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == kPathDelimiter || folder.back() == '\\') return folder + name;

@@ -6,6 +6,7 @@
 #include "support/platform/system_info.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -50,7 +51,13 @@ class SetupWindowTest : public QObject {
     QCOMPARE(form.StringGrid1->Cell(1, 1), QStringLiteral("Invoices"));
     QCOMPARE(form.StringGrid1->Cell(2, 1), QStringLiteral("127.0.0.1"));
     QCOMPARE(form.GridPrinters().front(), std::string("Invoices"));
+    // The router it suggests is the program beside it, as Windows names it.
+    QVERIFY2(form.EditExec->text().endsWith(QStringLiteral("\\rdx64run.exe\" \"%1\" \"%2\" \"%3\"")),
+             qPrintable(form.EditExec->text()));
     QCOMPARE(messages_, QStringList());
+    // For the documentation: the window as Windows draws it, when asked.
+    const QString folder = qEnvironmentVariable("CORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) QVERIFY(form.grab().save(folder + QStringLiteral("/setup-main-window-windows.png")));
   }
 
   void aboutBoxReadsTheProgramsVersionAndToken() {
