@@ -62,6 +62,9 @@ class PendingFile {
   void Discard();
 
  private:
+  // The platform's last steps once the file has its name.
+  bool FinishPublishing(bool durable);
+
   FileHandle file_;
   std::string folder_;
   std::string tempPath_;  // empty when the file has no name

@@ -133,12 +133,14 @@ bool PendingFile::Publish(const std::string& target, bool durable) {
     return false;
   }
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  return FinishPublishing(durable);
+}
+
+bool PendingFile::FinishPublishing(bool durable) {
   tempPath_.clear();
-  if (!file_.Close()) {
-    // The data is in place (and flushed when asked); a late close error of
-    // an already flushed file changes nothing on disk.
-    if (!durable) return false;
-  }
+  // The data is in place (and flushed when asked); a late close error of an
+  // already flushed file changes nothing on disk.
+  if (!file_.Close() && !durable) return false;
   SetLastError(kErrorSuccess);
   return true;
 }
@@ -161,9 +163,7 @@ bool PendingFile::PublishReplacing(const std::string& target, bool durable) {
   if (::rename(tempPath_.c_str(), target.c_str()) != 0) return Fail(errno);
   tempPath_.clear();
   if (durable && !SyncFolder(folder_)) return false;
-  if (!file_.Close() && !durable) return false;
-  SetLastError(kErrorSuccess);
-  return true;
+  return FinishPublishing(durable);
 }
 
 void RemoveStaleTemporaries(const std::string& folder) {

@@ -95,12 +95,16 @@ bool PendingFile::Publish(const std::string& target, bool durable) {
     const DWORD error = ::GetLastError();
     return Fail(error == ERROR_ALREADY_EXISTS ? kErrorFileExists : error);
   }
+  return FinishPublishing(durable);
+}
+
+// After the rename: the published file is no longer hidden (set through our
+// handle, since the name may already be in a collector's hands), and closed.
+bool PendingFile::FinishPublishing(bool durable) {
   tempPath_.clear();
-  // The published file is no longer hidden. Through our handle: the name may
-  // already be in a collector's hands.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  ::SetFileInformationByHandle(OsHandle(file_.get()), FileBasicInfo, &basic, sizeof basic);
   if (!file_.Close() && !durable) return false;
   SetLastError(kErrorSuccess);
   return true;
@@ -114,13 +118,7 @@ bool PendingFile::PublishReplacing(const std::string& target, bool durable) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return FailWithSystemError();
   }
-  tempPath_.clear();
-  FILE_BASIC_INFO basic{};
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-  if (!file_.Close() && !durable) return false;
-  SetLastError(kErrorSuccess);
-  return true;
+  return FinishPublishing(durable);
 }
 
 void RemoveStaleTemporaries(const std::string& folder) {

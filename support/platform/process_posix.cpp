@@ -16,20 +16,30 @@ extern char** environ;
 
 namespace platform {
 
-bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
+namespace {
+
+// Starts argv[0] (searched on PATH) with default signal handling, whatever
+// its parent ignores. False with the last error set when it cannot start.
+bool Spawn(const std::vector<std::string>& argv, pid_t& pid) {
   if (argv.empty() || argv[0].empty()) {
     SetLastError(kErrorFileNotFound);
     return false;
   }
   const std::vector<char*> args = NullTerminatedPointers(argv);
-  // The child starts with default signal handling whatever its parent ignores.
   const SpawnAttributes attributes({SIGPIPE, SIGCHLD}, false);
-  pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
   if (rc != 0) {
     SetLastErrorFromErrno(rc);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
+  pid_t pid = 0;
+  if (!Spawn(argv, pid)) return false;
   if (!wait) {
     // Nobody waits for it: a short-lived reaper child would be needed to
     // avoid a zombie; the callers (shell-style "open" commands) are few and
@@ -154,18 +164,8 @@ bool RunProcessKeepingErrors(const std::vector<std::string>& argv, std::string& 
 
 bool StartProcessWaitingBriefly(const std::vector<std::string>& argv, int waitMs, bool& ended, uint32_t& exitCode) {
   ended = false;
-  if (argv.empty() || argv[0].empty()) {
-    SetLastError(kErrorFileNotFound);
-    return false;
-  }
-  const std::vector<char*> args = NullTerminatedPointers(argv);
-  const SpawnAttributes attributes({SIGPIPE, SIGCHLD}, false);
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
-  if (rc != 0) {
-    SetLastErrorFromErrno(rc);
-    return false;
-  }
+  if (!Spawn(argv, pid)) return false;
   constexpr int kStepMs = 20;
   for (int waited = 0;; waited += kStepMs) {
     int status = 0;

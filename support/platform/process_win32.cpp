@@ -8,17 +8,40 @@
 
 namespace platform {
 
-bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
-  if (argv.empty() || argv[0].empty()) {
-    SetLastError(kErrorFileNotFound);
-    return false;
-  }
+namespace {
+
+// The command line that gives `argv` back to the child's argument parser.
+std::string JoinedCommandLine(const std::vector<std::string>& argv) {
   std::string commandLine;
   for (const auto& argument : argv) {
     if (!commandLine.empty()) commandLine.push_back(' ');
     commandLine += QuoteArgument(argument);
   }
-  return StartProcessFromCommandLine(commandLine, wait, exitCode);
+  return commandLine;
+}
+
+// Starts `commandLine` with no handles inherited; `process` owns the child.
+bool CreateChild(const std::string& commandLine, ScopedHandle& process) {
+  std::wstring line = Widen(commandLine);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return FailWithSystemError();
+  }
+  process.reset(info.hProcess);
+  ::CloseHandle(info.hThread);
+  return true;
+}
+
+}  // namespace
+
+bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
+  if (argv.empty() || argv[0].empty()) {
+    SetLastError(kErrorFileNotFound);
+    return false;
+  }
+  return StartProcessFromCommandLine(JoinedCommandLine(argv), wait, exitCode);
 }
 
 namespace {
@@ -114,23 +137,11 @@ bool StartProcessWaitingBriefly(const std::vector<std::string>& argv, int waitMs
     SetLastError(kErrorFileNotFound);
     return false;
   }
-  std::string commandLine;
-  for (const auto& argument : argv) {
-    if (!commandLine.empty()) commandLine.push_back(' ');
-    commandLine += QuoteArgument(argument);
-  }
-  std::wstring line = Widen(commandLine);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return FailWithSystemError();
-  }
-  ScopedHandle process(info.hProcess);
-  ScopedHandle thread(info.hThread);
-  if (::WaitForSingleObject(info.hProcess, static_cast<DWORD>(std::max(waitMs, 0))) == WAIT_OBJECT_0) {
+  ScopedHandle process;
+  if (!CreateChild(JoinedCommandLine(argv), process)) return false;
+  if (::WaitForSingleObject(process.get(), static_cast<DWORD>(std::max(waitMs, 0))) == WAIT_OBJECT_0) {
     DWORD code = 0;
-    ::GetExitCodeProcess(info.hProcess, &code);
+    ::GetExitCodeProcess(process.get(), &code);
     ended = true;
     exitCode = code;
   }
@@ -142,19 +153,12 @@ bool StartProcessFromCommandLine(const std::string& commandLine, bool wait, uint
     SetLastError(kErrorFileNotFound);
     return false;
   }
-  std::wstring line = Widen(commandLine);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return FailWithSystemError();
-  }
-  ScopedHandle process(info.hProcess);
-  ScopedHandle thread(info.hThread);
+  ScopedHandle process;
+  if (!CreateChild(commandLine, process)) return false;
   if (wait) {
-    ::WaitForSingleObject(info.hProcess, INFINITE);
+    ::WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
-    ::GetExitCodeProcess(info.hProcess, &code);
+    ::GetExitCodeProcess(process.get(), &code);
     if (exitCode != nullptr) *exitCode = code;
   }
   return true;
