@@ -11,7 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/file_io.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
