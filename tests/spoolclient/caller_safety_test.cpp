@@ -122,6 +122,47 @@ TEST_F(CallerSafetyTest, TimeOutHoldsUnderAStreamOfSignals) {
   EXPECT_LT(SecondsSince(start), 3.0);  // without the bound this never returns
 }
 
+// A listener that never accepts: connections complete through its backlog,
+// and what a client sends fills the buffers and then stays unread.
+class NeverReadingPeer {
+ public:
+  NeverReadingPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~NeverReadingPeer() { ::close(listener_); }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  uint16_t port_ = 0;
+};
+
+// A body far larger than what the buffers hold: the send waits for room
+// that never comes, and that wait, too, ends with the time-out however
+// often a signal interrupts it.
+TEST_F(CallerSafetyTest, SendTimeOutHoldsUnderAStreamOfSignals) {
+  const NeverReadingPeer peer;
+  const std::string block(64 << 20, 'b');
+  const IntervalTimer timer;
+  const auto start = Clock::now();
+  char out[16];
+  int32_t length = sizeof out;
+  EXPECT_EQ(Api().maicomm3("ID", peer.server().c_str(), block.data(), static_cast<int32_t>(block.size()), out, &length,
+                           1, 2),
+            -7);
+  EXPECT_LT(SecondsSince(start), 3.0);  // without the bound this never returns
+  EXPECT_THAT(LibraryLogMessages(), ::testing::Contains("x_send.select() timeout"));
+  EXPECT_THAT(LibraryLogMessages(), ::testing::Contains("swin_spooler.x_send() returned -2"));
+}
+
 TEST_F(CallerSafetyTest, ConnectToAFullAcceptQueueIsBoundedByTheTimeOut) {
   const FullAcceptQueue backEnd;
   const auto start = Clock::now();
