@@ -4,12 +4,15 @@
 //   bench_spoolclient_run query-library|query-plain COUNT [--library=PATH]
 //   bench_spoolclient_run body-library|body-plain2048|body-sendfile COUNT --body=FILE [--library=PATH]
 // The body file is made beforehand (see --make-body=FILE --mb=N), so its
-// writing is not timed. Prints how many exchanges succeeded; exits 1 when
-// any failed.
+// writing is not timed. With --port=P the requests go to a stand-in already
+// listening on 127.0.0.1:P, so that only the sender's own work is in the
+// process timed (it then keeps what it receives: for small requests only).
+// Prints how many exchanges succeeded; exits 1 when any failed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -30,6 +33,7 @@ struct Options {
   std::string library = QTLAPI_LIBRARY_PATH;
   std::string makeBody;
   std::size_t megabytes = 256;
+  uint16_t port = 0;  // a running stand-in's; 0 starts one
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -42,6 +46,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.library = arg.substr(10);
     } else if (arg.rfind("--make-body=", 0) == 0) {
       options.makeBody = arg.substr(12);
+    } else if (arg.rfind("--port=", 0) == 0) {
+      options.port = static_cast<uint16_t>(std::strtoul(arg.c_str() + 7, nullptr, 10));
     } else if (arg.rfind("--mb=", 0) == 0) {
       options.megabytes = std::strtoul(arg.c_str() + 5, nullptr, 10);
     } else if (positional == 0) {
@@ -73,12 +79,17 @@ int Run(const Options& options) {
   }
   long succeeded = 0;
   {
-    Standin standin(work + "/standin");
-    if (standin.port() == 0) {
+    std::unique_ptr<Standin> standin;
+    uint16_t port = options.port;
+    if (port == 0) {
+      standin = std::make_unique<Standin>(work + "/standin");
+      port = standin->port();
+    }
+    if (port == 0) {
       std::fprintf(stderr, "the stand-in did not start\n");
       return 2;
     }
-    const std::string server = standin.server();
+    const std::string server = "127.0.0.1:" + std::to_string(port);
     for (long i = 0; i < options.count; ++i) {
       char reply[64];
       int32_t length = sizeof reply;
@@ -86,19 +97,19 @@ int Run(const Options& options) {
       if (options.sender == "query-library") {
         result = maicomm3("bench", server.c_str(), "QUERY_VERSION", 0, reply, &length, 5, 0);
       } else if (options.sender == "query-plain") {
-        result = PlainQueryVersion(standin.port());
+        result = PlainQueryVersion(port);
       } else if (options.sender == "body-library") {
         result = maicomm3("bench", server.c_str(), options.body.c_str(), 0, reply, &length, 60, 2);
       } else if (options.sender == "body-plain2048") {
-        result = PlainSendFile(options.body, standin.port(), PlainMethod::Send2048);
+        result = PlainSendFile(options.body, port, PlainMethod::Send2048);
       } else if (options.sender == "body-sendfile") {
-        result = PlainSendFile(options.body, standin.port(), PlainMethod::Sendfile);
+        result = PlainSendFile(options.body, port, PlainMethod::Sendfile);
       } else {
         std::fprintf(stderr, "unknown sender %s\n", options.sender.c_str());
         return 2;
       }
       if (result == 0) ++succeeded;
-      if (options.sender.rfind("body-", 0) == 0) standin.ForgetBodies();
+      if (standin != nullptr && options.sender.rfind("body-", 0) == 0) standin->ForgetBodies();
     }
   }
   std::error_code error;
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
   if (!spoolbench::ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s query-library|query-plain|body-library|body-plain2048|body-sendfile COUNT "
-                 "[--body=FILE] [--library=PATH]\n       %s --make-body=FILE [--mb=256]\n",
+                 "[--body=FILE] [--library=PATH] [--port=P]\n       %s --make-body=FILE [--mb=256]\n",
                  argv[0], argv[0]);
     return 2;
   }
