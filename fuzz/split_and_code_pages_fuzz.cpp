@@ -13,6 +13,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "support/ansi_split.h"
+#include "support/platform/utf8_codec.h"
 #include "support/routing_record.h"
 #include "support/wide_conversion.h"
 

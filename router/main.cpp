@@ -8,8 +8,8 @@
 
 #include "router/form_run.h"
 #include "support/platform/program_arguments.h"
+#include "support/platform/version_record.h"
 #include "support/system_helpers.h"
-#include "support/version_record.h"
 
 CORVANTA_VERSION_RECORD(1, 0, 9, 0, 1, 0, 9, 0, "64bit monitor Action", "Corvanta Ltd");
 

@@ -9,7 +9,7 @@
 
 #include "router/resend.h"
 #include "support/platform/program_arguments.h"
-#include "support/version_record.h"
+#include "support/platform/version_record.h"
 
 CORVANTA_VERSION_RECORD(1, 0, 9, 0, 1, 0, 9, 0, "Resend held jobs", "Corvanta Ltd");
 

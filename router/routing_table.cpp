@@ -1,6 +1,6 @@
 #include "router/routing_table.h"
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/file_io.h"
 #include "support/platform/win_error.h"

@@ -10,8 +10,8 @@
 #include "setup/qt_message_box.h"
 #include "setup/system_spooler.h"
 #include "support/platform/paths.h"
+#include "support/platform/version_record.h"
 #include "support/system_helpers.h"
-#include "support/version_record.h"
 
 CORVANTA_VERSION_RECORD(1, 0, 11, 0, 1, 0, 0, 0, "64bit monitor Handler setup", "Corvanta Ltd");
 

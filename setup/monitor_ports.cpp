@@ -1,7 +1,7 @@
 #include "setup/monitor_ports.h"
 
 #include "setup/spooler.h"
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/registry.h"
 #include "support/platform/win_error.h"
 

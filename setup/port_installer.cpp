@@ -6,7 +6,7 @@
 #include "setup/messages.h"
 #include "setup/port_list.h"
 #include "setup/previous_ports.h"
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/process.h"

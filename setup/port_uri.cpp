@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 
 namespace setup {
 

@@ -11,7 +11,7 @@
 #include "setup/monitor_ports.h"
 #include "setup/port_list.h"
 #include "setup/port_uri.h"
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/win_error.h"

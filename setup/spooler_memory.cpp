@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "setup/monitor_ports.h"
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/win_error.h"
 
 namespace setup {

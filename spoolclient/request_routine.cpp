@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "spoolclient/library_log.h"
@@ -85,8 +86,8 @@ int32_t OpenInputFile(const void* input, platform::FileHandle& file, int32_t& le
   return 0;
 }
 
-// Sends one body chunk with the checks of every body step; false after the
-// failure was logged.
+// Sends one piece of the request with the checks of every body step; false
+// after the failure was logged.
 bool SendChunk(const ExchangeArguments& args, const char* data, int32_t length, int64_t& sent) {
   const int32_t result = XSend(args.socket, data, length, 0, args.timeout);
   if (result < 0) {
@@ -98,6 +99,38 @@ bool SendChunk(const ExchangeArguments& args, const char* data, int32_t length, 
     return false;
   }
   sent += result;
+  return true;
+}
+
+// The body goes out in blocks this large, each one x_send: the peek before
+// each block notices a peer that reset the connection (having given up, or
+// answered early) before more is sent, and a block is large enough that the
+// system calls around it cost little next to moving its bytes.
+constexpr std::size_t kBodyBlock = 256 * 1024;
+
+// Sends the body from the caller's block, or from `file` when given, in
+// blocks; false after the failure was logged. A file is read block by block
+// and never past the announced length: a file that grew since its size was
+// read must not push extra bytes into the stream the spooler reads, and one
+// that shrank ends the body early (the count check then reports it).
+bool SendBody(const ExchangeArguments& args, const platform::FileHandle* file, int32_t length, int64_t& sent) {
+  std::unique_ptr<char[]> buffer;
+  if (file != nullptr && length > 0) {
+    buffer = std::make_unique_for_overwrite<char[]>(std::min<std::size_t>(kBodyBlock, static_cast<std::size_t>(length)));
+  }
+  const char* block = static_cast<const char*>(args.input);
+  while (sent < length) {
+    const auto want = static_cast<std::size_t>(std::min<int64_t>(kBodyBlock, static_cast<int64_t>(length) - sent));
+    const char* data = block + sent;
+    std::size_t got = want;
+    if (file != nullptr) {
+      if (!platform::ReadAt(file->get(), static_cast<uint64_t>(sent), buffer.get(), want, got)) got = 0;
+      if (got == 0) break;
+      data = buffer.get();
+    }
+    if (!SendChunk(args, data, static_cast<int32_t>(got), sent)) return false;
+    if (got < want) break;
+  }
   return true;
 }
 
@@ -135,8 +168,7 @@ int32_t RunExchange(const ExchangeArguments& args) {
   }
   if (command == 12 || command == 13) body = BodySource::SingleX;
 
-  // One transfer buffer holds the header and then each body chunk.
-  char buffer[kTransferChunk];
+  unsigned char headerBytes[kRequestHeaderSize];
   RequestHeader header;
   header.command = command;
   header.length = length;
@@ -144,8 +176,8 @@ int32_t RunExchange(const ExchangeArguments& args) {
   header.timeout = args.timeout;
   header.stationId = args.stationId;
   header.requestId = args.requestId;
-  EncodeRequestHeader(header, reinterpret_cast<unsigned char*>(buffer));
-  const int32_t headerSent = XSend(args.socket, buffer, kRequestHeaderSize, 0, args.timeout);
+  EncodeRequestHeader(header, headerBytes);
+  const int32_t headerSent = XSend(args.socket, headerBytes, kRequestHeaderSize, 0, args.timeout);
   if (headerSent != static_cast<int32_t>(kRequestHeaderSize)) {
     WriteLogLine(FormatText("%s.x_send() got %d instead of %d", kTag, headerSent,
                             static_cast<int>(kRequestHeaderSize)));
@@ -155,27 +187,8 @@ int32_t RunExchange(const ExchangeArguments& args) {
   int64_t sent = 0;  // l1
   if (body == BodySource::SingleX) {
     if (!SendChunk(args, "X", 1, sent)) return -7;
-  } else if (body == BodySource::File) {
-    // Never more than announced: a file that grew since its size was read
-    // must not push extra bytes into the stream the spooler reads.
-    for (;;) {
-      const int64_t room = std::min<int64_t>(kTransferChunk, static_cast<int64_t>(length) - sent);
-      if (room <= 0) break;
-      std::size_t got = 0;
-      if (!platform::ReadAt(inputFile.get(), static_cast<uint64_t>(sent), buffer, static_cast<std::size_t>(room), got))
-        got = 0;
-      if (got == 0) break;
-      if (!SendChunk(args, buffer, static_cast<int32_t>(got), sent)) return -7;
-      if (got < kTransferChunk) break;
-    }
-  } else if (body == BodySource::Memory) {
-    const char* block = static_cast<const char*>(args.input);
-    for (;;) {
-      const int64_t chunk = std::min<int64_t>(kTransferChunk, static_cast<int64_t>(length) - sent);
-      if (chunk <= 0) break;
-      if (!SendChunk(args, block + sent, static_cast<int32_t>(chunk), sent)) return -7;
-      if (chunk < static_cast<int64_t>(kTransferChunk)) break;
-    }
+  } else if (body == BodySource::File || body == BodySource::Memory) {
+    if (!SendBody(args, body == BodySource::File ? &inputFile : nullptr, length, sent)) return -7;
   }
   inputFile.Close();
 

@@ -1,7 +1,9 @@
-// The socket transport on POSIX sockets. Waits use poll(), so descriptors
-// above FD_SETSIZE work in callers with many open files; every send passes
-// MSG_NOSIGNAL, so a peer that went away never raises SIGPIPE in the caller.
-// The blocking steps are the only places where a thread cancellation acts.
+// The socket transport on POSIX sockets. The socket is non-blocking from its
+// creation to its close, so the only waits are poll()s, each bounded by the
+// time-out; poll() also lets descriptors above FD_SETSIZE work in callers
+// with many open files. Every send passes MSG_NOSIGNAL, so a peer that went
+// away never raises SIGPIPE in the caller. The waits are the only places
+// where a thread cancellation acts.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,11 +14,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "spoolclient/library_log.h"
 #include "spoolclient/library_settings.h"
 #include "spoolclient/library_state.h"
+#include "spoolclient/socket_calls.h"
 #include "spoolclient/text_format.h"
 #include "spoolclient/transport.h"
 #include "support/platform/clock.h"
@@ -35,18 +39,18 @@ constexpr int kSocketsMinor = 2;
 
 int LastSocketError() { return static_cast<int>(platform::WsaErrorFromErrno(errno)); }
 
-// Waits until `socket` is ready for `events`, at most `timeoutMs`
-// milliseconds measured on the monotonic clock (negative: without limit).
-// A signal interrupting the wait shortens nothing and stretches nothing:
-// the next wait is for what remains. True only when it is ready.
-bool WaitReadyMs(int socket, short events, int64_t timeoutMs) {
-  const uint64_t start = platform::MonotonicMilliseconds();
+// Waits until `socket` is ready for `events` or `deadline` (monotonic
+// milliseconds) passes. A signal interrupting the wait shortens nothing and
+// stretches nothing: the next wait is for what remains. Returns the events
+// reported, 0 when the time ran out or the wait failed.
+short WaitReady(int socket, short events, uint64_t deadline) {
   for (;;) {
     int slice = -1;
-    if (timeoutMs >= 0) {
-      const int64_t remaining = timeoutMs - static_cast<int64_t>(platform::MonotonicMilliseconds() - start);
-      if (remaining <= 0) return false;
-      slice = remaining > INT_MAX ? INT_MAX : static_cast<int>(remaining);
+    if (deadline != sockets::kNoDeadline) {
+      const uint64_t now = platform::MonotonicMilliseconds();
+      if (now >= deadline) return 0;
+      const uint64_t remaining = deadline - now;
+      slice = remaining > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(remaining);
     }
     struct pollfd entry {};
     entry.fd = socket;
@@ -56,48 +60,33 @@ bool WaitReadyMs(int socket, short events, int64_t timeoutMs) {
       platform::CancellableWait cancellable;
       rc = ::poll(&entry, 1, slice);
     }
-    if (rc == 1) return true;
-    if (rc < 0 && errno != EINTR) return false;
+    if (rc == 1) return entry.revents;
+    if (rc < 0 && errno != EINTR) return 0;
   }
 }
 
-// The same for a whole-second time-out (negative: a wait that cannot be made).
-bool WaitReady(int socket, short events, int32_t timeoutSec) {
-  if (timeoutSec < 0) return false;
-  return WaitReadyMs(socket, events, static_cast<int64_t>(timeoutSec) * 1000);
+// The result of one non-blocking call: the count, or -1 with the error.
+int32_t Outcome(ssize_t n, int& error) {
+  if (n >= 0) return static_cast<int32_t>(n);
+  error = LastSocketError();
+  return -1;
 }
 
-// Sets or clears O_NONBLOCK; false when the descriptor refuses.
-bool SetNonBlocking(int fd, bool on) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return false;
-  return ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
-}
-
-// Connects `fd`; 0 or the errno of the failure. With a time-out above 0 the
-// connect is bounded by it (a full accept queue would otherwise hold the
-// caller for the system's own limit of minutes) and ETIMEDOUT reports its
-// end; 0 keeps the system's limit.
+// Connects the non-blocking `fd`; 0 or the errno of the failure. With a
+// time-out above 0 the wait for the handshake is bounded by it (a full
+// accept queue would otherwise hold the caller for the system's own limit of
+// minutes) and ETIMEDOUT reports its end; 0 keeps the system's limit. Only a
+// failed handshake is asked for its error: a plain "writable" is success.
 int ConnectWithin(int fd, const struct sockaddr_in& address, int32_t timeoutSec) {
-  const bool bounded = timeoutSec > 0;
-  if (bounded && !SetNonBlocking(fd, true)) return errno;
-  int rc = 0;
-  {
-    platform::CancellableWait cancellable;
-    rc = ::connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address);
-  }
-  int error = rc == 0 ? 0 : errno;
-  // An interrupted connect() goes on in the background, as a non-blocking
-  // one does: wait for it to settle and take its outcome.
-  if (error == EINTR || (bounded && error == EINPROGRESS)) {
-    if (!WaitReadyMs(fd, POLLOUT, bounded ? static_cast<int64_t>(timeoutSec) * 1000 : -1)) {
-      error = ETIMEDOUT;
-    } else {
-      socklen_t length = sizeof error;
-      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-    }
-  }
-  if (error == 0 && bounded && !SetNonBlocking(fd, false)) error = errno;
+  if (::connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0) return 0;
+  int error = errno;
+  if (error != EINPROGRESS && error != EINTR) return error;
+  const uint64_t deadline = timeoutSec > 0 ? sockets::DeadlineAfter(timeoutSec) : sockets::kNoDeadline;
+  const short ready = WaitReady(fd, POLLOUT, deadline);
+  if (ready == 0) return ETIMEDOUT;
+  if ((ready & (POLLERR | POLLHUP)) == 0) return 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
   return error;
 }
 
@@ -130,7 +119,9 @@ void StopSockets() { MarkSocketsStopped(); }
 
 int32_t ConnectToSpooler(const std::string& host, uint16_t port, int32_t timeoutSec) {
   WriteTraceLine("Calling socket()...");
-  const int fd = MoveAboveStandardStreams(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking for the whole call: every wait is a bounded poll, and no
+  // step needs the mode switched back and forth.
+  const int fd = MoveAboveStandardStreams(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd < 0) {
     WriteLogLine(FormatText("socket() error %d", LastSocketError()));
     return -2;
@@ -179,70 +170,34 @@ int32_t ConnectToSpooler(const std::string& host, uint16_t port, int32_t timeout
   return kConnectFailureBase + wsaError;
 }
 
-int32_t XSend(int32_t socket, const void* data, int32_t length, int32_t flags, int32_t timeoutSec) {
-  // A connection the peer reset shows here, before anything is sent. The
-  // peek does not wait (MSG_DONTWAIT), which leaves the socket in blocking
-  // mode without switching it back and forth.
+namespace sockets {
+
+int32_t PeekOne(int32_t socket, int& error) {
   char probe = 0;
-  ssize_t peeked = 0;
-  do {
-    peeked = ::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-  } while (peeked < 0 && errno == EINTR);
-  if (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-    WriteLogLine(FormatText("x_send.recv() error %d", LastSocketError()));
-    WriteTraceLine("Disconnected...");
-    return -1;
-  }
-  if (timeoutSec == 0) {
-    WriteTraceLine("Calling send(no timeout)...");
-  } else {
-    WriteTraceLine("Calling select()...");
-    if (!WaitReady(socket, POLLOUT, timeoutSec)) {
-      WriteLogLine("x_send.select() timeout");
-      return -2;
-    }
-    WriteTraceLine("Calling send(with timeout)...");
-  }
-  if (length < 0) length = 0;
-  ssize_t sent = 0;
-  do {
-    platform::CancellableWait cancellable;
-    sent = ::send(socket, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  if (sent < 0) {
-    platform::SetLastError(static_cast<uint32_t>(LastSocketError()));
-    return -1;
-  }
-  return static_cast<int32_t>(sent);
+  return Outcome(::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT), error);
 }
 
-int32_t XRecv(int32_t socket, void* buffer, int32_t size, int32_t flags, int32_t timeoutSec) {
-  const bool waited = timeoutSec != 0;
-  if (waited) {
-    WriteTraceLine("Calling select()...");
-    if (!WaitReady(socket, POLLIN, timeoutSec)) {
-      WriteLogLine("x_recv.select() timeout");
-      return -2;
-    }
-  }
-  WriteTraceLine("Calling recv()...");
-  if (size < 0) size = 0;
-  ssize_t received = 0;
+int32_t SendSome(int32_t socket, const char* data, std::size_t size, int32_t flags, int& error) {
+  ssize_t n = 0;
   do {
-    platform::CancellableWait cancellable;
-    received = ::recv(socket, buffer, static_cast<std::size_t>(size), flags);
-  } while (received < 0 && errno == EINTR);
-  if (received == 0) {
-    WriteLogLine("s2=0");
-  } else if (received < 0) {
-    const int error = LastSocketError();
-    WriteLogLine(waited ? FormatText("x_recv.recv(): s2=%d err=%d", -1, error)
-                        : FormatText("x_recv.recv() ret=%d err=%d", -1, error));
-    platform::SetLastError(static_cast<uint32_t>(error));
-    return -1;
-  }
-  return static_cast<int32_t>(received);
+    n = ::send(socket, data, size, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return Outcome(n, error);
 }
+
+int32_t ReceiveSome(int32_t socket, void* buffer, std::size_t size, int32_t flags, int& error) {
+  ssize_t n = 0;
+  do {
+    n = ::recv(socket, buffer, size, flags | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return Outcome(n, error);
+}
+
+bool WaitUntil(int32_t socket, bool forWriting, uint64_t deadline) {
+  return WaitReady(socket, forWriting ? POLLOUT : POLLIN, deadline) != 0;
+}
+
+}  // namespace sockets
 
 void CloseSocket(int32_t socket) {
   // No orderly shutdown first: the call is over, whatever the peer still sends.

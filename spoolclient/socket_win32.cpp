@@ -1,19 +1,21 @@
 // The socket transport on WinSock 2, started lazily by the first call that
 // needs it. As on the other platforms, a dotted address is used as it is (a
 // reverse lookup could only give it back) and names resolve through
-// getaddrinfo, which is safe for several threads at once. Every wait is
-// measured on the monotonic clock, and a connect is bounded by the call's
-// time-out.
+// getaddrinfo, which is safe for several threads at once. The socket is
+// non-blocking from its creation to its close; every wait is measured on the
+// monotonic clock, and a connect is bounded by the call's time-out.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "spoolclient/library_log.h"
 #include "spoolclient/library_settings.h"
 #include "spoolclient/library_state.h"
+#include "spoolclient/socket_calls.h"
 #include "spoolclient/text_format.h"
 #include "spoolclient/transport.h"
 #include "support/platform/clock.h"
@@ -28,21 +30,21 @@ int LastSocketError() { return ::WSAGetLastError(); }
 
 SOCKET AsSocket(int32_t socket) { return static_cast<SOCKET>(static_cast<uint32_t>(socket)); }
 
-// Waits until `socket` is ready to read (or to write), at most `timeoutMs`
-// milliseconds measured on the monotonic clock (negative: without limit). A
-// wait that ends early (WSAEINTR) goes on for what remains. With `failures`,
-// a socket in the exception set counts as ready too: that is how a
-// non-blocking connect reports its failure. True only when it is ready.
-bool WaitReadyMs(int32_t socket, bool forWriting, int64_t timeoutMs, bool failures = false) {
-  const uint64_t start = platform::MonotonicMilliseconds();
+// Waits until `socket` is ready to read (or to write) or `deadline`
+// (monotonic milliseconds) passes. A wait that ends early (WSAEINTR) goes on
+// for what remains. With `failures`, a socket in the exception set counts as
+// ready too: that is how a non-blocking connect reports its failure. True
+// only when it is ready.
+bool WaitReady(int32_t socket, bool forWriting, uint64_t deadline, bool failures = false) {
   for (;;) {
     timeval limit{};
     timeval* bound = nullptr;
-    if (timeoutMs >= 0) {
-      const int64_t remaining = timeoutMs - static_cast<int64_t>(platform::MonotonicMilliseconds() - start);
-      if (remaining <= 0) return false;
-      const int64_t seconds = remaining / 1000;
-      limit.tv_sec = seconds > INT_MAX ? INT_MAX : static_cast<long>(seconds);
+    if (deadline != sockets::kNoDeadline) {
+      const uint64_t now = platform::MonotonicMilliseconds();
+      if (now >= deadline) return false;
+      const uint64_t remaining = deadline - now;
+      const uint64_t seconds = remaining / 1000;
+      limit.tv_sec = seconds > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<long>(seconds);
       limit.tv_usec = static_cast<long>(remaining % 1000) * 1000;
       bound = &limit;
     }
@@ -59,41 +61,22 @@ bool WaitReadyMs(int32_t socket, bool forWriting, int64_t timeoutMs, bool failur
   }
 }
 
-// The same for a whole-second time-out (negative: a wait that cannot be made).
-bool WaitReady(int32_t socket, bool forWriting, int32_t timeoutSec) {
-  if (timeoutSec < 0) return false;
-  return WaitReadyMs(socket, forWriting, static_cast<int64_t>(timeoutSec) * 1000);
-}
-
-bool SetBlocking(int32_t socket, bool blocking) {
-  u_long nonBlocking = blocking ? 0 : 1;
-  return ::ioctlsocket(AsSocket(socket), FIONBIO, &nonBlocking) == 0;
-}
-
-// Connects `socket`; 0 or the WinSock error of the failure. With a time-out
-// above 0 the connect is non-blocking and bounded by it (a peer whose accept
-// queue is full would otherwise hold the caller for the system's own limit),
-// and WSAETIMEDOUT reports its end; 0 keeps the system's limit.
+// Connects the non-blocking `socket`; 0 or the WinSock error of the
+// failure. With a time-out above 0 the wait for the handshake is bounded by
+// it (a peer whose accept queue is full would otherwise hold the caller for
+// the system's own limit), and WSAETIMEDOUT reports its end; 0 keeps the
+// system's limit.
 int ConnectWithin(int32_t socket, const sockaddr_in& address, int32_t timeoutSec) {
-  const bool bounded = timeoutSec > 0;
-  if (bounded && !SetBlocking(socket, false)) return LastSocketError();
-  int error = 0;
-  if (::connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    error = LastSocketError();
-  }
-  if (bounded && error == WSAEWOULDBLOCK) {
-    if (!WaitReadyMs(socket, true, static_cast<int64_t>(timeoutSec) * 1000, true)) {
-      error = WSAETIMEDOUT;
-    } else {
-      int outcome = 0;
-      int length = sizeof outcome;
-      error = ::getsockopt(AsSocket(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&outcome), &length) == 0
-                  ? outcome
-                  : LastSocketError();
-    }
-  }
-  if (error == 0 && bounded && !SetBlocking(socket, true)) error = LastSocketError();
-  return error;
+  if (::connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  const int error = LastSocketError();
+  if (error != WSAEWOULDBLOCK) return error;
+  const uint64_t deadline = timeoutSec > 0 ? sockets::DeadlineAfter(timeoutSec) : sockets::kNoDeadline;
+  if (!WaitReady(socket, true, deadline, true)) return WSAETIMEDOUT;
+  int outcome = 0;
+  int length = sizeof outcome;
+  return ::getsockopt(AsSocket(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&outcome), &length) == 0
+             ? outcome
+             : LastSocketError();
 }
 
 // Whether `s` has the value of one of the process's standard handles: one
@@ -164,6 +147,13 @@ int32_t ConnectToSpooler(const std::string& host, uint16_t port, int32_t timeout
   }
   // Socket handles are kernel handles: their values fit 32 bits on every Windows.
   SocketOwner owner(static_cast<int32_t>(s));
+  // Non-blocking for the whole call: every wait is a bounded select, and no
+  // step needs the mode switched back and forth.
+  u_long nonBlocking = 1;
+  if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    WriteLogLine(FormatText("ioctlsocket() error %d", LastSocketError()));
+    return -2;
+  }
 
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -203,68 +193,37 @@ int32_t ConnectToSpooler(const std::string& host, uint16_t port, int32_t timeout
   return kConnectFailureBase + wsaError;
 }
 
-int32_t XSend(int32_t socket, const void* data, int32_t length, int32_t flags, int32_t timeoutSec) {
-  // A connection the peer reset shows here, before anything is sent.
-  if (!SetBlocking(socket, false)) {
-    WriteLogLine(FormatText("x_send.ioctlsocket() error %d", LastSocketError()));
-    return -1;
-  }
-  char probe = 0;
-  const int peeked = ::recv(AsSocket(socket), &probe, 1, MSG_PEEK);
-  const int peekError = peeked < 0 ? LastSocketError() : 0;
-  // Blocking again on every path, before the peek's verdict is acted on.
-  const bool blockingAgain = SetBlocking(socket, true);
-  if (peeked < 0 && peekError != WSAEWOULDBLOCK) {
-    WriteLogLine(FormatText("x_send.recv() error %d", peekError));
-    WriteTraceLine("Disconnected...");
-    return -1;
-  }
-  if (!blockingAgain) {
-    WriteLogLine(FormatText("x_send.ioctlsocket() error %d", LastSocketError()));
-    return -1;
-  }
-  if (timeoutSec == 0) {
-    WriteTraceLine("Calling send(no timeout)...");
-  } else {
-    WriteTraceLine("Calling select()...");
-    if (!WaitReady(socket, true, timeoutSec)) {
-      WriteLogLine("x_send.select() timeout");
-      return -2;
-    }
-    WriteTraceLine("Calling send(with timeout)...");
-  }
-  if (length < 0) length = 0;
-  const int sent = ::send(AsSocket(socket), static_cast<const char*>(data), length, flags);
-  if (sent < 0) {
-    platform::SetLastError(static_cast<uint32_t>(LastSocketError()));
-    return -1;
-  }
-  return sent;
+namespace sockets {
+
+namespace {
+
+// The result of one call: the count, or -1 with the error.
+int32_t Outcome(int n, int& error) {
+  if (n >= 0) return n;
+  error = LastSocketError();
+  return -1;
 }
 
-int32_t XRecv(int32_t socket, void* buffer, int32_t size, int32_t flags, int32_t timeoutSec) {
-  const bool waited = timeoutSec != 0;
-  if (waited) {
-    WriteTraceLine("Calling select()...");
-    if (!WaitReady(socket, false, timeoutSec)) {
-      WriteLogLine("x_recv.select() timeout");
-      return -2;
-    }
-  }
-  WriteTraceLine("Calling recv()...");
-  if (size < 0) size = 0;
-  const int received = ::recv(AsSocket(socket), static_cast<char*>(buffer), size, flags);
-  if (received == 0) {
-    WriteLogLine("s2=0");
-  } else if (received < 0) {
-    const int error = LastSocketError();
-    WriteLogLine(waited ? FormatText("x_recv.recv(): s2=%d err=%d", received, error)
-                        : FormatText("x_recv.recv() ret=%d err=%d", received, error));
-    platform::SetLastError(static_cast<uint32_t>(error));
-    return -1;
-  }
-  return received;
+int ClampedSize(std::size_t size) { return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size); }
+
+}  // namespace
+
+int32_t PeekOne(int32_t socket, int& error) {
+  char probe = 0;
+  return Outcome(::recv(AsSocket(socket), &probe, 1, MSG_PEEK), error);
 }
+
+int32_t SendSome(int32_t socket, const char* data, std::size_t size, int32_t flags, int& error) {
+  return Outcome(::send(AsSocket(socket), data, ClampedSize(size), flags), error);
+}
+
+int32_t ReceiveSome(int32_t socket, void* buffer, std::size_t size, int32_t flags, int& error) {
+  return Outcome(::recv(AsSocket(socket), static_cast<char*>(buffer), ClampedSize(size), flags), error);
+}
+
+bool WaitUntil(int32_t socket, bool forWriting, uint64_t deadline) { return WaitReady(socket, forWriting, deadline); }
+
+}  // namespace sockets
 
 void CloseSocket(int32_t socket) {
   // No orderly shutdown first: the call is over, whatever the peer still sends.

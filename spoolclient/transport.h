@@ -22,6 +22,10 @@ void StopSockets();
 // 0 leaves the bound to the system.
 int32_t ConnectToSpooler(const std::string& host, uint16_t port, int32_t timeoutSec);
 
+// x_send: a peek that notices a connection the peer reset, then the data,
+// sent at once while the socket takes it and waited for (each wait within
+// the time-out) only when it would block, until all is out; returns the
+// count sent. x_recv: waits within the time-out, then receives once.
 int32_t XSend(int32_t socket, const void* data, int32_t length, int32_t flags, int32_t timeoutSec);
 int32_t XRecv(int32_t socket, void* buffer, int32_t size, int32_t flags, int32_t timeoutSec);
 

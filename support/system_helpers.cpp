@@ -7,7 +7,7 @@
 #include "support/platform/paths.h"
 #include "support/platform/process_identity.h"
 #include "support/platform/system_info.h"
-#include "support/version_record.h"
+#include "support/platform/version_record.h"
 
 namespace {
 std::mutex& TitleMutex() {

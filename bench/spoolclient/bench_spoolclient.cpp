@@ -1,21 +1,21 @@
 // Client library throughput on loopback, against the spooler stand-in:
 //  - small requests (QUERY_VERSION) per second, through the library and by hand;
-//  - a large file body through the library (fixed 2048-byte buffer, the
-//    per-step peek and wait) against a bare 2048-byte send() loop and a
-//    sendfile() sender;
+//  - a large file body through the library (256 KiB blocks, a peek per
+//    block) against a bare 2048-byte send() loop and a sendfile() sender;
 //  - QUERY_VERSION per second with an empty registry file and with one of
 //    3000 port keys (about 380 KB): the settings are read at every call;
 //  - a call against a silent peer, time-out 1, while a 10 ms interval timer
 //    interrupts it: how long it takes (the time-out, however many signals);
 //  - afterwards, peak memory of both sides for growing body sizes.
 // Run by hand: build/bin/bench_spoolclient [--body-mb=256] [benchmark flags]
+// To compare two senders as whole processes doing the same work, see
+// bench_spoolclient_run (fixed_run.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/spoolclient/plain_senders.h"
+#include "bench/spoolclient/standin_child.h"
 #include "spoolclient/qtlapi.h"
-#include "support/platform/child_process.h"
 #include "support/platform/files.h"
 #include "support/platform/registry.h"
 #include "support/platform/shared_library.h"
@@ -33,39 +33,6 @@ namespace spoolbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The stand-in process on a free loopback port, writing into `folder`.
-class Standin {
- public:
-  explicit Standin(const std::string& folder) : folder_(folder) {
-    fs::create_directories(folder);
-    const std::string portFile = folder + "/port";
-    platform::ChildProcessOptions options;
-    options.standardOutput = "/dev/null";
-    child_.Start({SPOOLER_STANDIN_PATH, "--out", folder + "/received", "--port", "0", "--port-file", portFile},
-                 options);
-    for (int i = 0; i < 1000 && port_ == 0; ++i) {
-      std::string text;
-      if (platform::ReadWholeFile(portFile, text) && !text.empty() && text.back() == '\n') {
-        port_ = static_cast<uint16_t>(std::stoi(text));
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-  }
-  uint16_t port() const { return port_; }
-  int pid() const { return child_.pid(); }
-  // Drops the stored bodies, so repeated large sends do not fill the disk.
-  void ForgetBodies() {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder_ + "/received", error)) fs::remove(entry.path(), error);
-  }
-
- private:
-  std::string folder_;
-  platform::ChildProcess child_;
-  uint16_t port_ = 0;
-};
 
 struct Fixture {
   std::string work;
@@ -86,16 +53,6 @@ std::string PeakMemoryOf(const std::string& statusPath) {
   std::string value = status.substr(at + 6, status.find('\n', at) - at - 6);
   value.erase(0, value.find_first_not_of(" \t"));
   return value;
-}
-
-void MakeBodyFile(const std::string& path, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::string block(1 << 20, '\0');
-  std::mt19937 random(7);
-  for (auto& c : block) c = static_cast<char>(random());
-  for (std::size_t written = 0; written < size; written += block.size()) {
-    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
-  }
 }
 
 int32_t LibrarySend(const std::string& path, uint16_t port) {

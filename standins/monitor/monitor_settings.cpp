@@ -1,6 +1,6 @@
 #include "standins/monitor/monitor_settings.h"
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/registry.h"
 #include "support/platform/win_error.h"
 

@@ -5,13 +5,14 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/file_io.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
@@ -83,11 +84,14 @@ struct FileStamp {
   }
 };
 
-bool StampOf(const std::string& path, FileStamp& stamp) {
+// What one stat() of the registry file found.
+enum class Presence { Present, Absent, Unknown };
+
+Presence StampOf(const std::string& path, FileStamp& stamp) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Presence::Absent : Presence::Unknown;
   stamp = FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  return true;
+  return Presence::Present;
 }
 
 // File times tick coarsely: two edits in place within one tick, same size,
@@ -110,6 +114,9 @@ std::atomic<bool> gCacheDestroyed{false};
 struct SnapshotCache {
   std::mutex mutex;
   std::string path;
+  // A missing file is remembered as well as a present one, so that a
+  // machine without a registry file pays one stat() per read, not an open().
+  bool absent = false;
   FileStamp stamp;
   SnapshotPtr snapshot;
   ~SnapshotCache() { gCacheDestroyed.store(true); }
@@ -121,6 +128,15 @@ SnapshotCache* Cache() {
   return &cache;
 }
 
+void Remember(SnapshotCache& cache, const std::string& path, bool absent, const FileStamp& stamp,
+              const SnapshotPtr& snapshot) {
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.path = path;
+  cache.absent = absent;
+  cache.stamp = stamp;
+  cache.snapshot = snapshot;
+}
+
 // The registry as the file holds it now; a missing file is an empty
 // registry, and anything but a regular file (a FIFO, say) an unreadable one
 // (error 5), refused without waiting. Settings are read at every use, so
@@ -128,11 +144,12 @@ SnapshotCache* Cache() {
 long LoadSnapshot(SnapshotPtr& snapshot) {
   const std::string path = RegistryFilePath();
   FileStamp before;
-  const bool stamped = StampOf(path, before);
+  const Presence presence = StampOf(path, before);
   SnapshotCache* cache = Cache();
-  if (stamped && cache != nullptr) {
+  if (presence != Presence::Unknown && cache != nullptr) {
     std::lock_guard<std::mutex> lock(cache->mutex);
-    if (cache->snapshot != nullptr && cache->path == path && cache->stamp == before) {
+    if (cache->snapshot != nullptr && cache->path == path && cache->absent == (presence == Presence::Absent) &&
+        (cache->absent || cache->stamp == before)) {
       snapshot = cache->snapshot;
       return kErrorSuccess;
     }
@@ -145,6 +162,9 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
     const uint32_t error = GetLastError();
     if (error != kErrorFileNotFound && error != kErrorPathNotFound) return static_cast<long>(error);
     snapshot = std::make_shared<const Snapshot>(std::vector<RegistryKeyData>());
+    // Remembered only when the stat() before found it missing too: the
+    // next stat() then tells whether it has appeared since.
+    if (presence == Presence::Absent && cache != nullptr) Remember(*cache, path, true, FileStamp{}, snapshot);
     return kErrorSuccess;
   }
   std::vector<RegistryKeyData> keys;
@@ -152,11 +172,9 @@ long LoadSnapshot(SnapshotPtr& snapshot) {
   snapshot = std::make_shared<const Snapshot>(std::move(keys));
   // Kept only when the file did not change while it was read.
   FileStamp after;
-  if (stamped && cache != nullptr && StampOf(path, after) && after == before && Settled(after)) {
-    std::lock_guard<std::mutex> lock(cache->mutex);
-    cache->path = path;
-    cache->stamp = after;
-    cache->snapshot = snapshot;
+  if (presence == Presence::Present && cache != nullptr && StampOf(path, after) == Presence::Present &&
+      after == before && Settled(after)) {
+    Remember(*cache, path, false, after, snapshot);
   }
   return kErrorSuccess;
 }

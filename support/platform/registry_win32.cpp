@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "support/platform/registry.h"
 #include "support/platform/win32_text.h"
 #include "support/platform/win_error.h"

@@ -1,5 +1,5 @@
 // Reads a deliverable's version record back from its ELF file on disk.
-#include "support/version_record.h"
+#include "support/platform/version_record.h"
 
 #include <elf.h>
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "support/platform/version_record.h"
 #include "support/platform/win32_text.h"
-#include "support/version_record.h"
 
 namespace {
 

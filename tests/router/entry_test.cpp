@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/platform/files.h"
-#include "support/version_record.h"
+#include "support/platform/version_record.h"
 #include "tests/router/router_sandbox.h"
 
 namespace router_test {

@@ -65,31 +65,35 @@ class IntervalTimer {
   struct sigaction previous_ {};
 };
 
-// A listener on loopback whose accept queue is full: nobody accepts, and
-// further connection attempts are left unanswered.
-class FullAcceptQueue {
+// A loopback listener that never accepts. With a backlog, connections
+// complete through it and what a client sends fills the buffers and then
+// stays unread. With `fillers` connections made at once to a backlog of 0,
+// its accept queue is full and further attempts are left unanswered.
+class UnacceptingListener {
  public:
-  FullAcceptQueue() {
+  UnacceptingListener(int backlog, int fillers) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 0);
+    ::listen(listener_, backlog);
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < fillers; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
       fillers_.push_back(fd);
     }
-    ::usleep(200000);  // the handshakes that can complete have completed
+    if (fillers > 0) ::usleep(200000);  // the handshakes that can complete have completed
   }
-  ~FullAcceptQueue() {
+  ~UnacceptingListener() {
     for (int fd : fillers_) ::close(fd);
     ::close(listener_);
   }
+  UnacceptingListener(const UnacceptingListener&) = delete;
+  UnacceptingListener& operator=(const UnacceptingListener&) = delete;
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
@@ -122,8 +126,26 @@ TEST_F(CallerSafetyTest, TimeOutHoldsUnderAStreamOfSignals) {
   EXPECT_LT(SecondsSince(start), 3.0);  // without the bound this never returns
 }
 
+// A body far larger than what the buffers hold: the send waits for room
+// that never comes, and that wait, too, ends with the time-out however
+// often a signal interrupts it.
+TEST_F(CallerSafetyTest, SendTimeOutHoldsUnderAStreamOfSignals) {
+  const UnacceptingListener peer(8, 0);
+  const std::string block(64 << 20, 'b');
+  const IntervalTimer timer;
+  const auto start = Clock::now();
+  char out[16];
+  int32_t length = sizeof out;
+  EXPECT_EQ(Api().maicomm3("ID", peer.server().c_str(), block.data(), static_cast<int32_t>(block.size()), out, &length,
+                           1, 2),
+            -7);
+  EXPECT_LT(SecondsSince(start), 3.0);  // without the bound this never returns
+  EXPECT_THAT(LibraryLogMessages(), ::testing::Contains("x_send.select() timeout"));
+  EXPECT_THAT(LibraryLogMessages(), ::testing::Contains("swin_spooler.x_send() returned -2"));
+}
+
 TEST_F(CallerSafetyTest, ConnectToAFullAcceptQueueIsBoundedByTheTimeOut) {
-  const FullAcceptQueue backEnd;
+  const UnacceptingListener backEnd(0, 4);
   const auto start = Clock::now();
   EXPECT_EQ(Query(backEnd.server(), 1), 210060);
   EXPECT_LT(SecondsSince(start), 5.0);  // the system's own limit is minutes

@@ -20,8 +20,8 @@
 
 #include "support/platform/child_process.h"
 #include "support/platform/registry.h"
+#include "support/platform/version_record.h"
 #include "support/system_helpers.h"
-#include "support/version_record.h"
 #include "tests/common/unprivileged.h"
 #include "tests/spoolclient/fake_spooler.h"
 #include "tests/spoolclient/library_log_reader.h"

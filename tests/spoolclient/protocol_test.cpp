@@ -143,7 +143,10 @@ TEST_F(ProtocolTest, SpecialIdsAreCaseSensitiveAndOtherwiseAFilePath) {
 
 TEST_F(ProtocolTest, BodiesOfChunkBoundarySizesArriveWhole) {
   FakeSpooler spooler(FakeBehaviour{ReplyBytes(0, 0)});
-  for (const std::size_t size : {0u, 1u, 2047u, 2048u, 4096u, 4097u, 100000u}) {
+  // Around the 2048-byte chunks the spooler was built for, and around the
+  // 256 KiB blocks the library sends (several of them, more than a socket
+  // buffer holds at once).
+  for (const std::size_t size : {0u, 1u, 2047u, 2048u, 4096u, 4097u, 100000u, 262143u, 262144u, 262145u, 1048581u}) {
     SCOPED_TRACE(size);
     const std::string body = Pattern(size);
     const std::string path = MakeFile("body" + std::to_string(size), body);

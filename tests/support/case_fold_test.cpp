@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 #include "test_support.h"
 
 namespace {

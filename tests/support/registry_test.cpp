@@ -297,6 +297,26 @@ TEST_F(RegistryTest, EveryChangeShowsAtTheNextRead) {
   }
 }
 
+// A missing file is remembered as well as a present one; a file that
+// appears, goes and comes back must show at the next read each time.
+TEST_F(RegistryTest, FileThatComesAndGoesShowsAtTheNextRead) {
+  const std::string path = root() / "etc/corvanta/hklm.reg";
+  RegistryKey key;
+  for (const uint32_t round : {1u, 2u}) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(path);
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(RegistryKey::Open("SOFTWARE\\Comes", key), platform::kErrorFileNotFound);
+    }
+    WriteRegistry("Windows Registry Editor Version 5.00\n\n[SOFTWARE\\Comes]\n\"V\"=dword:0000000" +
+                  std::to_string(round) + "\n");
+    ASSERT_EQ(RegistryKey::Open("SOFTWARE\\Comes", key), 0);
+    uint32_t value = 0;
+    ASSERT_EQ(key.QueryDword("V", value), 0);
+    EXPECT_EQ(value, round);
+  }
+}
+
 TEST_F(RegistryTest, DamagedFileIsReportedAndNeverOverwritten) {
   const std::string damaged = "Windows Registry Editor Version 5.00\n\n[SOFTWARE\\X]\n\"V\"=dword:zz\n";
   WriteRegistry(damaged);

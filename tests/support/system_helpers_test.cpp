@@ -8,8 +8,8 @@
 #include "support/auto_array.h"
 #include "support/platform/process.h"
 #include "support/platform/system_info.h"
+#include "support/platform/version_record.h"
 #include "support/system_helpers.h"
-#include "support/version_record.h"
 #include "test_support.h"
 #include "tests/common/unprivileged.h"
 

@@ -27,9 +27,9 @@
 #include "support/platform/range_lock.h"
 #include "support/platform/registry.h"
 #include "support/platform/termination.h"
+#include "support/platform/version_record.h"
 #include "support/platform/win_error.h"
 #include "support/system_helpers.h"
-#include "support/version_record.h"
 
 CORVANTA_VERSION_RECORD(2, 1, 0, 17, 2, 1, 0, 0, "Support test helper", "Corvanta");
 

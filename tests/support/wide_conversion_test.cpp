@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/platform/utf8_codec.h"
 #include "support/wide_conversion.h"
 
 namespace {

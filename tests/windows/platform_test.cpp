@@ -28,9 +28,9 @@
 #include "support/platform/registry.h"
 #include "support/platform/shared_library.h"
 #include "support/platform/system_info.h"
+#include "support/platform/version_record.h"
 #include "support/platform/win32_text.h"
 #include "support/platform/win_error.h"
-#include "support/version_record.h"
 #include "tests/windows/windows_test_support.h"
 
 #undef DeleteFile

@@ -4,7 +4,7 @@
 // upper-case form), so that it needs no locale data at run time. The dotted
 // and dotless i (U+0130, U+0131) fold to themselves, as in Unicode's own
 // simple folding outside Turkish.
-#include "support/case_fold_table.h"
+#include "support/platform/case_fold_table.h"
 
 namespace casefold {
 

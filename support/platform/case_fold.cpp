@@ -1,9 +1,9 @@
-#include "support/case_fold.h"
+#include "support/platform/case_fold.h"
 
 #include <algorithm>
 
-#include "support/case_fold_table.h"
-#include "support/wide_conversion.h"
+#include "support/platform/case_fold_table.h"
+#include "support/platform/utf8_codec.h"
 
 char32_t FoldCodePoint(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
