@@ -12,6 +12,10 @@ cache_root="${CORVANTA_QT_CACHE:-/var/cache/corvanta}"
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+~-].*//')"
 triple=i686-w64-mingw32
 
+# Qt gets a toolchain of its own rather than cmake/mingw-w64.toolchain.cmake:
+# the project's links every program -static and changes with the project,
+# while this text is part of the cache's hash and must change only when Qt's
+# build would.
 read -r -d '' toolchain <<TOOLCHAIN || true
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
