@@ -1,4 +1,5 @@
 #include "router/form_run.h"
+#include "router/job_steps.h"
 
 #include <exception>
 #include <string>
@@ -12,6 +13,8 @@
 #include "support/system_helpers.h"
 
 TFormRun::TFormRun(std::vector<AnsiString> arguments) : arguments_(std::move(arguments)) { FormCreate(); }
+
+TFormRun::TFormRun(Maicomm3Function entry) : FMaicomm3(entry) { terminateRequested_ = true; }
 
 TFormRun::~TFormRun() { FormDestroy(); }
 
@@ -70,59 +73,43 @@ void TFormRun::RunJob() {
     return;
   }
 
-  bool found = false;
-  bool aborted = false;
-  ForEachTableLine(table, [&](std::string_view line) {
-    if (!LineAppliesTo(line, printerName)) return true;
-    found = true;
-    aborted = !DispatchRecord(jobFile, printerName, RoutingRecord::FromLine(AnsiString(line)));
-    return !aborted;
-  });
-  if (aborted) return;
-  if (!found) {
-    ForEachTableLine(table, [&](std::string_view line) {
-      if (!LineAppliesTo(line, AnyPrinterName)) return true;
-      found = true;
-      SendToSpooler(jobFile, printerName, RoutingRecord::FromLine(AnsiString(line)));
-      return true;
-    });
-  }
-
-  // Every file published above is on disk with its folder entry by now (each
-  // publish flushes both), so deleting the job cannot lose it to a power cut.
-  // A job whose spooler send failed may be kept for a resend instead.
-  if (!KeepJobAfterFailedSends(jobFile)) {
-    // Quillet forwarding may have moved the job away already; nothing to report then.
+  std::vector<HeldStep> steps = SelectSteps(table, printerName);
+  if (steps.empty()) {
     platform::DeleteFile(jobFile);
+    WriteLog("Did not locate printer " + printerName + " in param. file");
+    return;
   }
-  if (!found) WriteLog("Did not locate printer " + printerName + " in param. file");
+  DeliverJob(jobFile, printerName, std::move(steps));
 }
 
-bool TFormRun::DispatchRecord(const AnsiString& jobFile, const AnsiString& printerName,
-                              const RoutingRecord& record) {
-  switch (ClassifyDestination(record.destServer)) {
-    case DestinationKind::LocalCopy:
-      return MakeLocalCopy(jobFile, record.portLocation);
-    case DestinationKind::ProxyHandOff:
-      return HandOffToProxy(jobFile, printerName,
-                            record.destServer.substr(kProxyPrefix.size()) + ":" + record.portLocation);
-    case DestinationKind::QuilletForwarding:
-      return ForwardToQuillet(jobFile, LeadingInt32(record.destServer.substr(kQuilletPrefix.size())));
-    case DestinationKind::SpoolerSend:
-      SendToSpooler(jobFile, printerName, record);
-      return true;
+TFormRun::StepResult TFormRun::RunStep(const AnsiString& jobFile, const AnsiString& printerName,
+                                       const HeldStep& step) {
+  bool done = false;
+  switch (step.kind) {
+    case StepKind::LocalCopy:
+      done = MakeLocalCopy(jobFile, step.portLocation);
+      break;
+    case StepKind::ProxyHandOff:
+      done = HandOffToProxy(jobFile, printerName, step.HostPort());
+      break;
+    case StepKind::QuilletForwarding:
+      done = ForwardToQuillet(jobFile, LeadingInt32(step.destServer.substr(kQuilletPrefix.size())));
+      break;
+    case StepKind::Send: {
+      const int32_t result = SendToSpooler(jobFile, printerName, step.Record(printerName));
+      return {SendReachedBackEnd(result), result};
+    }
   }
-  return true;
+  return {done, done ? 0 : static_cast<int32_t>(platform::GetLastError())};
 }
 
-void TFormRun::SendToSpooler(const AnsiString& jobFile, const AnsiString& printerName,
-                             const RoutingRecord& record) {
+int32_t TFormRun::SendToSpooler(const AnsiString& jobFile, const AnsiString& printerName,
+                                const RoutingRecord& record) {
   const AnsiString hostPort = record.destServer + ":" + record.portLocation;
   const int32_t timeoutSec = StrToIntDef(record.timeoutSec, 0);
-  const AnsiString attemptTime = HeldTimeText();
   const int32_t result = SendJobFile(FMaicomm3, printerName, hostPort, jobFile, timeoutSec);
   WriteLog("Sent " + jobFile + " to " + hostPort + " for " + printerName + ", ret=" + std::to_string(result));
-  if (!SendReachedBackEnd(result)) failedSends_.push_back({hostPort, printerName, timeoutSec, result, attemptTime});
+  return result;
 }
 
 bool TFormRun::MakeLocalCopy(const AnsiString& jobFile, const AnsiString& folder) {

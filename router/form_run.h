@@ -20,6 +20,10 @@ class TFormRun {
   // `arguments` as the program received them (argument 0 is its own path).
   // Runs FormCreate, that is the whole job.
   explicit TFormRun(std::vector<AnsiString> arguments);
+  // A form that runs nothing by itself: the resend command's, to finish
+  // the records of a kept job with the router's own deliveries. `entry` is
+  // the client library's, bound by the caller.
+  explicit TFormRun(Maicomm3Function entry);
   // Runs FormDestroy.
   ~TFormRun();
   TFormRun(const TFormRun&) = delete;
@@ -33,7 +37,17 @@ class TFormRun {
   // leaves a file failed (then the job stays for another try).
   void RunJob();
 
+  // What one delivery came to: whether it reached its destination, and the
+  // send's result or the system error of a delivery of another kind.
+  struct StepResult {
+    bool delivered = false;
+    int32_t result = 0;
+  };
+  // Delivers the job to one record's destination, as a run does.
+  StepResult RunStep(const AnsiString& jobFile, const AnsiString& printerName, const HeldStep& step);
+
   // Appends one line to the day's log; drops it silently on any failure.
+  // The last error is kept.
   void WriteLog(const AnsiString& message) noexcept;
 
   // A path in `folder` that no file has yet, made from the tick count and a
@@ -56,17 +70,14 @@ class TFormRun {
   bool terminateRequested() const { return terminateRequested_; }
 
  private:
-  // One pass-1 record; false aborts the run.
-  bool DispatchRecord(const AnsiString& jobFile, const AnsiString& printerName, const RoutingRecord& record);
+  // Delivers the job to every step in order, recording each in the held
+  // folder first, and deletes the job once it is done with; or keeps it
+  // where it is (an abort, a termination request) or in the held folder.
+  void DeliverJob(const AnsiString& jobFile, const AnsiString& printerName, std::vector<HeldStep> steps);
   bool MakeLocalCopy(const AnsiString& jobFile, const AnsiString& folder);
-  void SendToSpooler(const AnsiString& jobFile, const AnsiString& printerName, const RoutingRecord& record);
+  int32_t SendToSpooler(const AnsiString& jobFile, const AnsiString& printerName, const RoutingRecord& record);
   // Fills FDataDir on first use; false when there is no data folder.
   bool EnsureDataDir();
-  // After dispatch: when sends failed and keeping such jobs is switched on,
-  // moves the job into the held folder with its companion (logged). True
-  // when the job file must not be deleted: kept, or left in place because it
-  // could not be kept.
-  bool KeepJobAfterFailedSends(const AnsiString& jobFile);
 
   Maicomm3Function FMaicomm3 = nullptr;
   platform::SharedLibrary FLibrary;
@@ -76,8 +87,6 @@ class TFormRun {
   platform::PinnedFolder proxyFolder_;
 
   std::vector<AnsiString> arguments_;
-  // The spooler sends of this run that did not reach their back end.
-  std::vector<HeldSend> failedSends_;
   bool terminateRequested_ = false;
 };
 

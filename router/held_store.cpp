@@ -23,8 +23,8 @@ bool EndsWith(const AnsiString& text, const AnsiString& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// A new base name: the time of holding to the millisecond, so that names sort
-// in that order, then a random part (and the attempt) against collisions.
+}  // namespace
+
 AnsiString NewHeldBaseName(int attempt) {
   const platform::SystemTime now = platform::GetLocalTime();
   char text[64];
@@ -34,6 +34,8 @@ AnsiString NewHeldBaseName(int attempt) {
   if (attempt > 0) name += "-" + std::to_string(attempt);
   return name;
 }
+
+namespace {
 
 // Removes a file this hold made, keeping the error that made the hold fail.
 void Withdraw(const AnsiString& path) {
@@ -56,9 +58,14 @@ bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCom
   const AnsiString folder = HeldFolder(dataDir);
   platform::PinnedFolder held;
   if (!held.OpenCreating(folder)) return false;
+  return HoldJob(held, folder, AnsiString(), jobFile, companion, heldJob);
+}
+
+bool HoldJob(const platform::PinnedFolder& held, const AnsiString& folder, const AnsiString& preferredBase,
+             const AnsiString& jobFile, const HeldCompanion& companion, AnsiString& heldJob) {
   const AnsiString text = FormatHeldCompanion(companion);
-  for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
-    const AnsiString base = NewHeldBaseName(attempt);
+  for (int attempt = preferredBase.empty() ? 0 : -1; attempt <= kNameRaceRetries; ++attempt) {
+    const AnsiString base = attempt < 0 ? preferredBase : NewHeldBaseName(attempt);
     const AnsiString job = held.Entry(base + kJobExtension);
     const AnsiString companionPath = held.Entry(base + kCompanionExtension);
     // The companion first: a held job is never without its list of sends.
@@ -80,6 +87,19 @@ bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCom
   }
   platform::SetLastError(platform::kErrorFileExists);
   return false;
+}
+
+bool ListKeptJobs(const AnsiString& folder, std::vector<AnsiString>& records) {
+  records.clear();
+  std::vector<platform::DirectoryEntry> entries;
+  if (!platform::ListDirectory(folder, entries)) return false;
+  for (const platform::DirectoryEntry& entry : entries) {
+    if (!entry.isDirectory && !entry.name.empty() && entry.name[0] != '.' && EndsWith(entry.name, ".run")) {
+      records.push_back(entry.name);
+    }
+  }
+  std::sort(records.begin(), records.end());
+  return true;
 }
 
 bool ListHeldJobs(const AnsiString& folder, std::vector<AnsiString>& jobs, std::vector<AnsiString>& leftovers) {

@@ -11,6 +11,7 @@
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/range_lock.h"
+#include "support/platform/win_error.h"
 
 namespace {
 // Writers serialise on this range even while the file is shorter.
@@ -18,12 +19,14 @@ constexpr uint64_t kLogLockLength = 32;
 }  // namespace
 
 void TFormRun::WriteLog(const AnsiString& message) noexcept {
+  // Callers log a failure and then report its error: the log's own calls
+  // must not change it.
+  const uint32_t error = platform::GetLastError();
   try {
-    if (!EnsureDataDir()) return;
+    if (EnsureDataDir()) AppendJobLogLine(FDataDir, message);
   } catch (...) {
-    return;
   }
-  AppendJobLogLine(FDataDir, message);
+  platform::SetLastError(error);
 }
 
 void AppendJobLogLine(const AnsiString& dataDir, const AnsiString& message) noexcept {

@@ -4,28 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "router/client_binding.h"
+#include "router/form_run.h"
 #include "router/held_store.h"
+#include "router/integer_text.h"
+#include "router/job_claim.h"
 #include "router/job_log.h"
+#include "router/job_progress.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/file_io.h"
 #include "support/platform/file_publish.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/pinned_folder.h"
-#include "support/platform/range_lock.h"
 #include "support/platform/shared_library.h"
+#include "support/platform/termination.h"
 #include "support/platform/win_error.h"
 #include "support/platform/win_error_text.h"
+#include "support/router_settings.h"
 #include "support/system_helpers.h"
 
 namespace {
-
-// Where a resend run locks its job (see Resend).
-constexpr uint64_t kResendLockOffset = uint64_t{1} << 62;
 
 void CrashPointForTests(const char* point) {
   const char* wanted = std::getenv("CORVANTA_TEST_RESEND_CRASH");
@@ -37,8 +40,13 @@ AnsiString BaseName(const AnsiString& path) {
   return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-// A companion holds a few lines per send; anything near this size is not one
-// and is never read whole (it may be a huge sparse file planted by a user).
+bool EndsWith(const AnsiString& text, const char* suffix) {
+  const AnsiString tail = suffix;
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A companion holds a few lines per record; anything near this size is not
+// one and is never read whole (it may be a huge sparse file planted by a user).
 constexpr std::size_t kCompanionLimit = 1 << 20;
 
 bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
@@ -61,6 +69,27 @@ bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
   return false;
 }
 
+// A job of the held folder: a held job "<base>.prn" with its companion
+// "<base>.txt", or the progress record "<base>.run" of a job kept where it was.
+struct KeptJob {
+  AnsiString base;
+  bool held = true;
+  AnsiString RecordName() const { return base + (held ? ".txt" : kProgressExtension); }
+  AnsiString JobName() const { return base + ".prn"; }
+  // The name the operator knows it by, in messages and the log.
+  AnsiString ShownName() const { return held ? JobName() : RecordName(); }
+};
+
+AnsiString Destination(const HeldStep& step) {
+  switch (step.kind) {
+    case StepKind::LocalCopy: return step.portLocation;
+    case StepKind::QuilletForwarding: return step.destServer;
+    case StepKind::ProxyHandOff:
+    case StepKind::Send: return step.HostPort();
+  }
+  return {};
+}
+
 enum class Outcome { Delivered, StillHeld, Gone };
 
 class ResendRun {
@@ -73,81 +102,110 @@ class ResendRun {
   bool Bind() {
     if (entry_ != nullptr) return true;
     AnsiString failure;
-    if (BindMaicomm3(library_, entry_, failure)) return true;
+    if (BindMaicomm3(library_, entry_, failure)) {
+      form_ = std::make_unique<TFormRun>(entry_);
+      return true;
+    }
     Log(failure);
     err_ << "rdx64resend: " << failure << "\n";
     return false;
   }
 
-  // Every step goes through the pinned folder; `job` (the name as the
-  // operator knows it) is only for messages.
-  Outcome Resend(const AnsiString& name) {
-    const AnsiString job = platform::JoinPath(folder_, name);
-    const AnsiString heldJob = held_.Entry(name);
-    platform::FileHandle file;
-    if (!platform::OpenExistingRegular(heldJob, true, file)) {
-      if (platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
-      return Problem(job, "cannot be opened", platform::GetLastError());
-    }
-    // One run per job: the lock lives on the job file itself, which is never
-    // replaced, and goes with this process however it ends. It covers a byte
-    // far past any data: where locks are mandatory (Windows), a lock on the
-    // data would stop the library from reading the job through its own handle.
-    platform::RangeLock lock;
-    if (!lock.TryLock(file.get(), kResendLockOffset, 1)) {
-      if (platform::GetLastError() != platform::kErrorLockViolation) {
-        return Problem(job, "cannot be locked", platform::GetLastError());
-      }
-      err_ << job << ": being resent by another run\n";
-      return Outcome::StillHeld;
-    }
-    // Another run may have delivered and removed it after we listed it.
-    if (!platform::FileExists(heldJob)) return Outcome::Gone;
-    CrashPointForTests("locked");
-
-    const AnsiString companionPath = HeldCompanionPath(heldJob);
+  // Every step in the held folder goes through the pinned folder; the shown
+  // name (in the folder as the operator knows it) is only for messages.
+  // `settle` gives in-doubt steps a state first (NotRun: deliver again).
+  Outcome Finish(const KeptJob& kept, const StepState* settle) {
+    const AnsiString job = platform::JoinPath(folder_, kept.ShownName());
+    const AnsiString recordPath = held_.Entry(kept.RecordName());
     HeldCompanion companion;
-    if (!ReadCompanion(companionPath, companion)) {
+    AnsiString jobPath = held_.Entry(kept.JobName());
+    if (!kept.held) {
+      if (!ReadCompanion(recordPath, companion)) {
+        if (platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
+        return Problem(job, "cannot be read", platform::GetLastError());
+      }
+      jobPath = companion.originalJob;
+    }
+    ClaimedJob claim;
+    switch (claim.Claim(jobPath)) {
+      case JobClaim::Claimed:
+        break;
+      case JobClaim::Busy:
+        err_ << job << ": being delivered by another run\n";
+        return Outcome::StillHeld;
+      case JobClaim::Missing:
+        return kept.held ? Outcome::Gone : JobGone(kept, job, recordPath);
+      case JobClaim::Failed:
+        return Problem(job, kept.held ? "cannot be opened" : "its job " + jobPath + " cannot be opened",
+                       platform::GetLastError());
+    }
+    // The record as it stands now that no other run can change it: another
+    // run may have finished the job after we listed it.
+    if (!platform::FileExists(jobPath)) return Outcome::Gone;
+    if (!ReadCompanion(recordPath, companion)) {
+      if (!kept.held && platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
       return Problem(job, "has no readable companion " + HeldCompanionPath(job), platform::GetLastError());
     }
-    // Nothing to send is no proof of delivery: such a job is left to the operator.
-    if (companion.sends.empty()) return Problem(job, "companion lists no send", platform::kErrorInvalidData);
-    // The library opens the very file we locked and checked, not whatever
-    // might have been put at its name since.
-    const AnsiString sendPath = platform::PathOfOpenFile(file.get());
-    std::vector<HeldSend> pending = companion.sends;
-    for (std::size_t i = 0; i < pending.size();) {
-      HeldSend& send = pending[i];
-      send.attemptTime = HeldTimeText();
-      send.result = SendJobFile(entry_, send.printerName, send.hostPort, sendPath, send.timeoutSec);
-      Log("Resent " + job + " to " + send.hostPort + " for " + send.printerName +
-          ", ret=" + std::to_string(send.result));
-      const bool delivered = SendReachedBackEnd(send.result);
-      if (delivered) {
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        CrashPointForTests("sent");
-      } else {
-        ++i;
-      }
-      // Recorded at once, so that a run that dies later repeats as little as can be.
-      if (!pending.empty()) {
-        companion.sends = pending;
-        if (!platform::ReplaceFileAtomically(companionPath, FormatHeldCompanion(companion), 0664)) {
-          Problem(job, "companion could not be updated", platform::GetLastError());
-        }
-        CrashPointForTests("updated");
+    if (!kept.held && companion.originalJob != jobPath) return Outcome::Gone;
+    CrashPointForTests("locked");
+    // Nothing to deliver is no proof of delivery: such a job is left to the operator.
+    if (companion.steps.empty()) return Problem(job, "companion lists no send", platform::kErrorInvalidData);
+
+    JobProgress progress(held_, kept.RecordName(), companion);
+    if (settle != nullptr) {
+      for (std::size_t i = 0; i < progress.steps().size(); ++i) {
+        if (progress.steps()[i].state == StepState::InDoubt) progress.Settle(i, *settle);
       }
     }
-    if (!pending.empty()) {
-      out_ << job << ": still held, " << pending.size() << " send(s) failed\n";
+    // The library and the copies read the very file we locked and checked,
+    // not whatever might have been put at its name since; only a move into
+    // an import folder needs the name.
+    const AnsiString openPath = claim.OpenPath();
+    const bool goOn = ReadRouterSwitch(kDeliverPastFailuresValue);
+    std::size_t inDoubt = 0;
+    bool stopped = false;
+    for (std::size_t i = 0; i < progress.steps().size() && !stopped; ++i) {
+      const HeldStep& step = progress.steps()[i];
+      if (step.state == StepState::Delivered) continue;
+      if (step.state == StepState::InDoubt) {
+        // Only the operator can tell whether it arrived; the later steps
+        // wait, so that the table's order still holds.
+        ++inDoubt;
+        break;
+      }
+      if (platform::TerminationRequested()) break;
+      if (!progress.Begin(i)) {
+        Problem(job, "progress could not be recorded, nothing more is delivered", platform::GetLastError());
+        return Outcome::StillHeld;
+      }
+      CrashPointForTests("updated");
+      const TFormRun::StepResult result = Deliver(step, companion.printerName, job,
+                                                  step.kind == StepKind::QuilletForwarding ? jobPath : openPath);
+      progress.End(i, result.delivered, result.result);
+      if (result.delivered) CrashPointForTests("sent");
+      stopped = !result.delivered && step.kind != StepKind::Send && !goOn;
+    }
+
+    if (!progress.AllDelivered()) {
+      if (!progress.Save()) Problem(job, "companion could not be updated", platform::GetLastError());
+      const std::size_t missing = progress.steps().size() - progress.CountIn(StepState::Delivered);
+      out_ << job << ": still " << (kept.held ? "held" : "kept") << ", " << missing << " destination(s) missing";
+      if (inDoubt > 0) {
+        out_ << "; a delivery is in doubt: see whether it arrived, then run rdx64resend --mark-delivered or "
+                "--send-again with this job";
+      }
+      out_ << "\n";
       return Outcome::StillHeld;
     }
-    // The job first: a companion without its job is only a leftover, a job
-    // without its companion could not be sent again.
-    if (!platform::DeleteFile(heldJob)) return Problem(job, "could not be removed", platform::GetLastError());
+    // The job first: a record without its job is only a leftover, a job
+    // without its record could not be finished.
+    if (!platform::DeleteFile(jobPath) && platform::GetLastError() != platform::kErrorFileNotFound) {
+      return Problem(job, "could not be removed", platform::GetLastError());
+    }
     CrashPointForTests("job-deleted");
-    platform::DeleteFile(companionPath);
-    Log("Removed held job " + job + ", every send succeeded");
+    progress.Remove();
+    Log(kept.held ? "Removed held job " + job + ", every send succeeded"
+                  : "Finished kept job " + jobPath + ", every destination delivered");
     out_ << job << ": delivered and removed\n";
     return Outcome::Delivered;
   }
@@ -161,6 +219,41 @@ class ResendRun {
   }
 
  private:
+  TFormRun::StepResult Deliver(const HeldStep& step, const AnsiString& printerName, const AnsiString& job,
+                               const AnsiString& path) {
+    if (step.kind == StepKind::Send) {
+      const int32_t result =
+          SendJobFile(entry_, printerName, step.HostPort(), path, StrToIntDef(step.timeoutSec, 0));
+      Log("Resent " + job + " to " + step.HostPort() + " for " + printerName + ", ret=" + std::to_string(result));
+      return {SendReachedBackEnd(result), result};
+    }
+    const TFormRun::StepResult result = form_->RunStep(path, printerName, step);
+    Log("Resent " + job + " as " + StepKindText(step.kind) + " to " + Destination(step) +
+        (result.delivered ? AnsiString(", done") : ", error " + std::to_string(result.result)));
+    return result;
+  }
+
+  // A kept job whose file is not where its record says: moved into the held
+  // folder by a run that ended before it removed its record, or delivered
+  // to the end and deleted, or taken away by hand.
+  Outcome JobGone(const KeptJob& kept, const AnsiString& job, const AnsiString& recordPath) {
+    if (platform::FileExists(held_.Entry(kept.JobName()))) {
+      platform::DeleteFile(recordPath);
+      return Outcome::Gone;
+    }
+    HeldCompanion companion;
+    if (ReadCompanion(recordPath, companion) && (companion.steps.empty() || EveryStepDone(companion))) {
+      platform::DeleteFile(recordPath);
+      return Outcome::Gone;
+    }
+    return Problem(job, "its job " + companion.originalJob + " is gone", platform::kErrorFileNotFound);
+  }
+
+  static bool EveryStepDone(const HeldCompanion& companion) {
+    return std::all_of(companion.steps.begin(), companion.steps.end(),
+                       [](const HeldStep& step) { return step.state == StepState::Delivered; });
+  }
+
   AnsiString dataDir_;
   const platform::PinnedFolder& held_;
   AnsiString folder_;
@@ -168,19 +261,29 @@ class ResendRun {
   std::ostream& err_;
   platform::SharedLibrary library_;
   Maicomm3Function entry_ = nullptr;
+  std::unique_ptr<TFormRun> form_;
 };
 
-void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder, const std::vector<AnsiString>& jobs,
+void ListSteps(const HeldCompanion& companion, std::ostream& out) {
+  for (const HeldStep& step : companion.steps) {
+    out << "\t" << StepStateText(step.state) << ": " << StepKindText(step.kind) << " to " << Destination(step);
+    if (step.kind == StepKind::Send) {
+      out << " for " << companion.printerName << ", time-out " << StrToIntDef(step.timeoutSec, 0);
+    }
+    if (!step.time.empty()) out << ", ret=" << step.result << " at " << step.time;
+    out << "\n";
+  }
+}
+
+void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder, const std::vector<KeptJob>& jobs,
                    const std::vector<AnsiString>& leftovers, std::ostream& out) {
-  for (const AnsiString& name : jobs) {
-    out << platform::JoinPath(folder, name);
+  for (const KeptJob& kept : jobs) {
+    out << platform::JoinPath(folder, kept.ShownName());
     HeldCompanion companion;
-    if (ReadCompanion(HeldCompanionPath(held.Entry(name)), companion)) {
-      out << "\theld " << companion.heldTime << " from " << companion.originalJob << "\n";
-      for (const HeldSend& send : companion.sends) {
-        out << "\t" << send.hostPort << " for " << send.printerName << ", time-out " << send.timeoutSec
-            << ", ret=" << send.result << " at " << send.attemptTime << "\n";
-      }
+    if (ReadCompanion(held.Entry(kept.RecordName()), companion)) {
+      out << (kept.held ? "\theld " : "\tkept in place ") << companion.heldTime << " from " << companion.originalJob
+          << "\n";
+      ListSteps(companion, out);
     } else {
       out << "\tno readable companion\n";
     }
@@ -190,9 +293,30 @@ void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder,
   }
 }
 
+// The held and kept jobs of the folder, oldest first (names sort by the
+// time they were made).
+bool ListJobs(const platform::PinnedFolder& held, std::vector<KeptJob>& jobs, std::vector<AnsiString>& leftovers) {
+  std::vector<AnsiString> heldNames, records;
+  if (!ListHeldJobs(held.path(), heldNames, leftovers) || !ListKeptJobs(held.path(), records)) return false;
+  jobs.clear();
+  for (const AnsiString& name : heldNames) jobs.push_back({name.substr(0, name.size() - 4), true});
+  for (const AnsiString& name : records) jobs.push_back({name.substr(0, name.size() - 4), false});
+  std::stable_sort(jobs.begin(), jobs.end(), [](const KeptJob& a, const KeptJob& b) { return a.base < b.base; });
+  return true;
+}
+
 }  // namespace
 
 bool ParseResendArguments(const std::vector<AnsiString>& arguments, ResendRequest& request, AnsiString& error) {
+  const auto isJob = [](const AnsiString& argument) { return !argument.empty() && argument[0] != '-'; };
+  if (arguments.size() == 2 && (arguments[0] == "--mark-delivered" || arguments[0] == "--send-again")) {
+    if (!isJob(arguments[1])) {
+      error = arguments[0] + " expects a held or kept job";
+      return false;
+    }
+    request = {arguments[0] == "--mark-delivered" ? ResendMode::MarkDelivered : ResendMode::SendAgain, arguments[1]};
+    return true;
+  }
   if (arguments.size() != 1 || arguments[0].empty()) {
     error = "expects exactly one of --dry-run, --all or a held job";
     return false;
@@ -202,7 +326,7 @@ bool ParseResendArguments(const std::vector<AnsiString>& arguments, ResendReques
     request = {ResendMode::DryRun, {}};
   } else if (argument == "--all") {
     request = {ResendMode::All, {}};
-  } else if (argument[0] == '-') {
+  } else if (!isJob(argument)) {
     error = "unknown option " + argument;
     return false;
   } else {
@@ -224,7 +348,8 @@ int RunResend(const ResendRequest& request, std::ostream& out, std::ostream& err
   // otherwise swap it for a link to a folder of root's while a run is busy.
   // Run as root, the command then acts as the folder's owner.
   platform::PinnedFolder held;
-  std::vector<AnsiString> jobs, leftovers;
+  std::vector<KeptJob> jobs;
+  std::vector<AnsiString> leftovers;
   if (!held.Open(folder)) {
     if (platform::GetLastError() != platform::kErrorFileNotFound) {
       err << "rdx64resend: cannot read " << folder << ": " << platform::SysErrorMessage(platform::GetLastError())
@@ -238,7 +363,7 @@ int RunResend(const ResendRequest& request, std::ostream& out, std::ostream& err
   } else {
     // What a killed run left half-written.
     platform::RemoveStaleTemporaries(held.path());
-    if (!ListHeldJobs(held.path(), jobs, leftovers)) {
+    if (!ListJobs(held, jobs, leftovers)) {
       err << "rdx64resend: cannot read " << folder << ": " << platform::SysErrorMessage(platform::GetLastError())
           << "\n";
       return kResendFailed;
@@ -249,27 +374,38 @@ int RunResend(const ResendRequest& request, std::ostream& out, std::ostream& err
     ListForDryRun(held, folder, jobs, leftovers, out);
     return jobs.empty() ? kResendNothingHeld : kResendStillHeld;
   }
-  if (request.mode == ResendMode::One) {
+  StepState settled = StepState::NotRun;
+  const StepState* settle = nullptr;
+  if (request.mode != ResendMode::All) {
     AnsiString name = BaseName(request.job);
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".prn") != 0) name += ".prn";
-    const bool isHeld = std::find(jobs.begin(), jobs.end(), name) != jobs.end();
-    if (!isHeld) err << "rdx64resend: " << request.job << " is not held in " << folder << "\n";
-    jobs.assign(isHeld ? 1 : 0, name);
+    if (!EndsWith(name, ".prn") && !EndsWith(name, kProgressExtension)) name += ".prn";
+    const KeptJob wanted{name.substr(0, name.size() - 4), EndsWith(name, ".prn")};
+    const bool listed = std::any_of(jobs.begin(), jobs.end(), [&](const KeptJob& job) {
+      return job.base == wanted.base && job.held == wanted.held;
+    });
+    if (!listed) err << "rdx64resend: " << request.job << " is not held in " << folder << "\n";
+    jobs.assign(listed ? 1 : 0, wanted);
+    if (request.mode == ResendMode::MarkDelivered) settled = StepState::Delivered;
+    if (request.mode != ResendMode::One) settle = &settled;
   }
 
+  // A stopping service lets the delivery under way end and records it.
+  platform::DeferTermination();
   ResendRun run(dataDir, held, folder, out, err);
   if (!jobs.empty() && !run.Bind()) return kResendFailed;
-  for (const AnsiString& name : jobs) {
+  for (const KeptJob& job : jobs) {
+    if (platform::TerminationRequested()) break;
     // One job's trouble never keeps the others from their turn.
     try {
-      run.Resend(name);
+      run.Finish(job, settle);
     } catch (const std::exception& e) {
-      run.Problem(platform::JoinPath(folder, name), std::string("failed: ") + e.what(), platform::kErrorInvalidData);
+      run.Problem(platform::JoinPath(folder, job.ShownName()), std::string("failed: ") + e.what(),
+                  platform::kErrorInvalidData);
     }
   }
 
-  std::vector<AnsiString> remaining;
   if (!held.valid()) return kResendNothingHeld;
-  if (!ListHeldJobs(held.path(), remaining, leftovers)) return kResendStillHeld;
+  std::vector<KeptJob> remaining;
+  if (!ListJobs(held, remaining, leftovers)) return kResendStillHeld;
   return remaining.empty() ? kResendNothingHeld : kResendStillHeld;
 }

@@ -1,7 +1,9 @@
-// rdx64resend: sends the jobs that the router kept after a failed spooler
-// send again, oldest first. "--dry-run" lists them, "--all" resends every
-// one, a job name resends that one. Exit status 0: nothing is held any more;
-// 1: something is still held; 2: wrong arguments or no client library.
+// rdx64resend: finishes the jobs that the router kept, oldest first,
+// delivering only what each one's record shows as missing. "--dry-run" lists
+// them, "--all" finishes every one, a job name finishes that one;
+// "--mark-delivered" and "--send-again" settle a delivery in doubt first.
+// Exit status 0: nothing is held or kept any more; 1: something still is;
+// 2: wrong arguments or no client library.
 #include <exception>
 #include <iostream>
 #include <string>
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     const auto first = arguments.begin() + (arguments.empty() ? 0 : 1);
     if (!ParseResendArguments(std::vector<AnsiString>(first, arguments.end()), request, error)) {
       std::cerr << "rdx64resend: " << error << "\n"
-                << "Usage: rdx64resend --dry-run | --all | HELD_JOB\n";
+                << "Usage: rdx64resend --dry-run | --all | JOB | --mark-delivered JOB | --send-again JOB\n";
       return kResendFailed;
     }
     return RunResend(request, std::cout, std::cerr);

@@ -37,14 +37,24 @@ TEST(RouterDurability, EverythingPublishedIsFlushedBeforeTheJobIsDeleted) {
 
   sandbox.Run({job, "P"}, environment);
 
+  // Before each delivery the run's record (that the delivery is under way)
+  // is on disk too, and it goes only after the job.
   const std::string proxy = sandbox.proxyFolder();
-  EXPECT_THAT(SplitText(ReadFileText(trace), '\n'),
-              ElementsAre("file " + out + "/4242.1.prn", "folder " + out,
+  const std::string held = sandbox.stampline() + "/held";
+  const std::vector<std::string> names = ListFolder(held);
+  ASSERT_TRUE(names.empty()) << names.front();
+  std::vector<std::string> trace_lines = SplitText(ReadFileText(trace), '\n');
+  ASSERT_FALSE(trace_lines.empty());
+  const std::string record = trace_lines.front().substr(5);
+  ASSERT_TRUE(record.starts_with(held + "/") && record.ends_with(".run")) << record;
+  EXPECT_THAT(trace_lines,
+              ElementsAre("file " + record, "folder " + held, "file " + out + "/4242.1.prn", "folder " + out,
+                          "file " + record, "folder " + held,
                           "file " + fs::canonical(sandbox.counterPath()).string(),
                           "file " + proxy + "/77_1.dat", "folder " + proxy,
-                          "file " + proxy + "/77_1.say", "folder " + proxy,
+                          "file " + proxy + "/77_1.say", "folder " + proxy, "file " + record, "folder " + held,
                           "file " + imports + "/4242_1.ps", "folder " + imports, "folder " + sandbox.base() + "/jobs",
-                          "delete " + job, ""));
+                          "delete " + job, "delete " + record, ""));
   EXPECT_THAT(sandbox.LogMessages(), IsEmpty());
 }
 

@@ -125,8 +125,10 @@ TEST(HeldJobs, FailedSendKeepsTheJobWithItsCompanion) {
     EXPECT_NE(result, "-13");
     EXPECT_EQ(log[1], "Kept " + job + " as " + jobs[0] + " for a resend");
     EXPECT_EQ(ReadFileText(Held(sandbox, ".txt")[0]),
-              "Job=" + job + "\r\nHeld=" + kStamp + "\r\nSend=" + server + "\tP\t" + std::to_string(c.timeoutSec) +
-                  "\t" + result + "\t" + kStamp + "\r\n");
+              "Job=" + job + "\r\nHeld=" + kStamp + "\r\nPrinter=P\r\nStep=failed\tsend\t127.0.0.1\t" +
+                  server.substr(colon + 1) + "\t" + std::to_string(c.timeoutSec) + "\t" + result + "\t" + kStamp +
+                  "\r\nSend=" + server + "\tP\t" + std::to_string(c.timeoutSec) + "\t" + result + "\t" + kStamp +
+                  "\r\n");
   }
 }
 
@@ -143,7 +145,7 @@ TEST(HeldJobs, SettingOffOrZeroDeletesTheJobAsBefore) {
     sandbox.Run({job, "P"});
 
     EXPECT_FALSE(PathExists(job));
-    EXPECT_FALSE(PathExists(HeldFolder(sandbox)));
+    EXPECT_THAT(ListFolder(HeldFolder(sandbox)), ::testing::IsEmpty());
     EXPECT_THAT(sandbox.LogMessages(), ElementsAre("Sent " + job + " to " + server + " for P, ret=210061"));
   }
 }
@@ -281,8 +283,8 @@ TEST(HeldJobs, ResendNeverSendsWhatALinkInTheHeldFolderPointsAt) {
   EXPECT_TRUE(PathExists(folder + "/x.txt"));
 }
 
-TEST(HeldJobs, ResendKilledAtAnyPointLosesNothing) {
-  for (const char* point : {"locked", "sent", "updated", "job-deleted"}) {
+TEST(HeldJobs, ResendKilledAtAnyPointLosesNothingAndRepeatsNothing) {
+  for (const char* point : {"locked", "updated", "sent", "job-deleted"}) {
     SCOPED_TRACE(point);
     RouterSandbox sandbox(ClientLibrary::Missing);
     sandbox.UseProgram(BUILT_ROUTER);
@@ -301,14 +303,16 @@ TEST(HeldJobs, ResendKilledAtAnyPointLosesNothing) {
       EXPECT_EQ(ReadFileText(Held(sandbox, ".prn")[0]), "precious");
       EXPECT_EQ(Held(sandbox, ".txt").size(), 1u);
     }
-
-    EXPECT_EQ(Resend(sandbox, {"--all"}).exitCode, 0u);
-    EXPECT_TRUE(Held(sandbox, ".prn").empty());
-    for (FakeSpooler* spooler : {&first, &second}) {
-      const std::vector<std::string> bodies = Bodies(*spooler);
-      ASSERT_GE(bodies.size(), 2u);
-      EXPECT_EQ(bodies.back(), "precious");
+    // A delivery the crash left in doubt is shown and never made again by
+    // itself; the operator looks at the back end and settles it.
+    if (Resend(sandbox, {"--all"}).exitCode != 0) {
+      EXPECT_THAT(Resend(sandbox, {"--dry-run"}).standardOutput, HasSubstr("in doubt: send to " + first.server()));
+      const std::string held = Held(sandbox, ".prn").at(0);
+      const char* decision = first.requests().size() == 2 ? "--mark-delivered" : "--send-again";
+      EXPECT_EQ(Resend(sandbox, {decision, held.substr(held.rfind('/') + 1)}).exitCode, 0u);
     }
+    EXPECT_TRUE(Held(sandbox, ".prn").empty());
+    for (FakeSpooler* spooler : {&first, &second}) EXPECT_THAT(Bodies(*spooler), ElementsAre("precious", "precious"));
   }
 }
 
@@ -408,7 +412,10 @@ TEST(HeldJobs, ResendAsRootNeverActsOutsideTheHeldFolderItOpened) {
     EXPECT_EQ(ReadFileText(victim + "/invoices.txt"), "root's text");
     EXPECT_EQ(PathExists(held + ".away/invoices.prn"), c.secondSendFails);
     if (c.secondSendFails) {
-      EXPECT_EQ(SplitText(ReadFileText(held + ".away/invoices.txt"), '\n').size(), 4u);  // one Send= line left
+      const std::string companion = ReadFileText(held + ".away/invoices.txt");
+      EXPECT_THAT(companion, HasSubstr("Step=delivered\tsend\t"));
+      EXPECT_THAT(companion, HasSubstr("Step=failed\tsend\t"));
+      EXPECT_EQ(companion.find("Send="), companion.rfind("Send="));  // one Send= line left
     }
   }
 }
