@@ -157,9 +157,9 @@ class ResendRun {
         if (progress.steps()[i].state == StepState::InDoubt) progress.Settle(i, *settle);
       }
     }
-    // The library and the copies read the very file we locked and checked,
-    // not whatever might have been put at its name since; only a move into
-    // an import folder needs the name.
+    // The library reads the very file we locked and checked, not whatever
+    // might have been put at its name since. Copies and moves go by the name
+    // (in the pinned held folder for a held job): they refuse a link there.
     const AnsiString openPath = claim.OpenPath();
     const bool goOn = ReadRouterSwitch(kDeliverPastFailuresValue);
     std::size_t inDoubt = 0;
@@ -180,7 +180,7 @@ class ResendRun {
       }
       CrashPointForTests("updated");
       const TFormRun::StepResult result = Deliver(step, companion.printerName, job,
-                                                  step.kind == StepKind::QuilletForwarding ? jobPath : openPath);
+                                                  step.kind == StepKind::Send ? openPath : jobPath);
       progress.End(i, result.delivered, result.result);
       if (result.delivered) CrashPointForTests("sent");
       stopped = !result.delivered && step.kind != StepKind::Send && !goOn;
@@ -235,23 +235,26 @@ class ResendRun {
 
   // A kept job whose file is not where its record says: moved into the held
   // folder by a run that ended before it removed its record, or delivered
-  // to the end and deleted, or taken away by hand.
+  // to the end and deleted by a run that ended before it removed its record
+  // (its last step then still shows in doubt: a run deletes its job only
+  // after the last step), or taken away by hand.
   Outcome JobGone(const KeptJob& kept, const AnsiString& job, const AnsiString& recordPath) {
     if (platform::FileExists(held_.Entry(kept.JobName()))) {
       platform::DeleteFile(recordPath);
       return Outcome::Gone;
     }
     HeldCompanion companion;
-    if (ReadCompanion(recordPath, companion) && (companion.steps.empty() || EveryStepDone(companion))) {
+    if (ReadCompanion(recordPath, companion) && NothingLeftToRun(companion)) {
       platform::DeleteFile(recordPath);
       return Outcome::Gone;
     }
     return Problem(job, "its job " + companion.originalJob + " is gone", platform::kErrorFileNotFound);
   }
 
-  static bool EveryStepDone(const HeldCompanion& companion) {
-    return std::all_of(companion.steps.begin(), companion.steps.end(),
-                       [](const HeldStep& step) { return step.state == StepState::Delivered; });
+  static bool NothingLeftToRun(const HeldCompanion& companion) {
+    return std::all_of(companion.steps.begin(), companion.steps.end(), [](const HeldStep& step) {
+      return step.state == StepState::Delivered || step.state == StepState::InDoubt;
+    });
   }
 
   AnsiString dataDir_;

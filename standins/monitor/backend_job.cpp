@@ -112,7 +112,9 @@ int RunBackendJob(const BackendJob& job, std::ostream& messages) {
 
   // From here the job file is complete and belongs to the port command. A
   // cancel request no longer removes it; the command is left to finish, since
-  // stopping it half-way could deliver the job only in part.
+  // stopping it half-way could deliver the job only in part. It runs in a
+  // process group of its own: the scheduler signals the backend's whole group
+  // when the job is cancelled.
   platform::DeferTermination();
   if (platform::TerminationRequested()) {
     // Cancelled between spooling and starting the command: nothing was handed over.
@@ -122,7 +124,7 @@ int RunBackendJob(const BackendJob& job, std::ostream& messages) {
   const std::vector<std::string> command = ExpandPortCommand(settings.portCommand, spooled.jobPath, job.printer, job.title);
   messages << "DEBUG: Running " << command.front() << " for " << spooled.jobPath << std::endl;
   uint32_t exitCode = 0;
-  if (!platform::StartProcess(command, true, &exitCode)) {
+  if (!platform::RunProcessInOwnGroup(command, exitCode)) {
     const uint32_t error = platform::GetLastError();
     // Nothing was handed over and the scheduler keeps the job for its retry:
     // our copy would only be an orphan that every retry adds to.
@@ -138,9 +140,14 @@ int RunBackendJob(const BackendJob& job, std::ostream& messages) {
     if (exitCode > kSignalStatusBase) messages << " (stopped by signal " << exitCode - kSignalStatusBase << ")";
     messages << std::endl;
   }
-  if (platform::PathEntryExists(spooled.jobPath)) {
+  const bool kept = platform::PathEntryExists(spooled.jobPath);
+  if (kept) {
     messages << "WARNING: The job was not delivered everywhere and is kept in " << spooled.jobPath << "; see "
-             << RouterLogPath() << " for the reason" << std::endl;
+             << RouterLogPath() << " for the reason; rdx64resend --all delivers what is missing" << std::endl;
   }
-  return kBackendOk;
+  if (platform::TerminationRequested()) {
+    messages << "INFO: Cancelled while the port command ran: the job had been handed over and "
+             << (kept ? "is kept, as said above" : "its run ended; the router's log has each destination's outcome") << std::endl;
+  }
+    return kBackendOk;
 }

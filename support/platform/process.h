@@ -21,6 +21,12 @@ std::string QuoteArgument(const std::string& argument);
 // set (2 for a program that does not exist) when it cannot be started.
 bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode = nullptr);
 
+// Starts argv[0] as StartProcess does and waits for it without limit, in a
+// process group of its own where the system has such groups: a signal sent
+// to this process's whole group (a print job cancelled by the scheduler)
+// does not reach it. A program that must not stop half-way is started so.
+bool RunProcessInOwnGroup(const std::vector<std::string>& argv, uint32_t& exitCode);
+
 // Starts argv[0] as StartProcess does and waits without limit for it to end,
 // keeping what it writes to its standard error: up to `maxErrorBytes` of it
 // in `errorText` (the rest is read and dropped), and all of it still copied

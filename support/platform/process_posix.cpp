@@ -19,14 +19,15 @@ namespace platform {
 namespace {
 
 // Starts argv[0] (searched on PATH) with default signal handling, whatever
-// its parent ignores. False with the last error set when it cannot start.
-bool Spawn(const std::vector<std::string>& argv, pid_t& pid) {
+// its parent ignores, in a process group of its own when `ownGroup`. False
+// with the last error set when it cannot start.
+bool Spawn(const std::vector<std::string>& argv, pid_t& pid, bool ownGroup = false) {
   if (argv.empty() || argv[0].empty()) {
     SetLastError(kErrorFileNotFound);
     return false;
   }
   const std::vector<char*> args = NullTerminatedPointers(argv);
-  const SpawnAttributes attributes({SIGPIPE, SIGCHLD}, false);
+  const SpawnAttributes attributes({SIGPIPE, SIGCHLD}, ownGroup);
   const int rc = ::posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
   if (rc != 0) {
     SetLastErrorFromErrno(rc);
@@ -35,11 +36,9 @@ bool Spawn(const std::vector<std::string>& argv, pid_t& pid) {
   return true;
 }
 
-}  // namespace
-
-bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
+bool SpawnAndWait(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode, bool ownGroup) {
   pid_t pid = 0;
-  if (!Spawn(argv, pid)) return false;
+  if (!Spawn(argv, pid, ownGroup)) return false;
   if (!wait) {
     // Nobody waits for it: a short-lived reaper child would be needed to
     // avoid a zombie; the callers (shell-style "open" commands) are few and
@@ -58,6 +57,16 @@ bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exi
     *exitCode = ExitCodeFromWaitStatus(status);
   }
   return true;
+}
+
+}  // namespace
+
+bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exitCode) {
+  return SpawnAndWait(argv, wait, exitCode, false);
+}
+
+bool RunProcessInOwnGroup(const std::vector<std::string>& argv, uint32_t& exitCode) {
+  return SpawnAndWait(argv, true, &exitCode, true);
 }
 
 namespace {

@@ -44,6 +44,12 @@ bool StartProcess(const std::vector<std::string>& argv, bool wait, uint32_t* exi
   return StartProcessFromCommandLine(JoinedCommandLine(argv), wait, exitCode);
 }
 
+// A program started by a GUI program gets no console, so no console event of
+// ours reaches it; there is nothing more to separate.
+bool RunProcessInOwnGroup(const std::vector<std::string>& argv, uint32_t& exitCode) {
+  return StartProcess(argv, true, &exitCode);
+}
+
 namespace {
 
 // An inheritable copy of one of our standard handles for the child (none

@@ -13,6 +13,7 @@
 
 #include "support/routing_record.h"
 #include "tests/common/unprivileged.h"
+#include "tests/router/resend_support.h"
 #include "tests/router/router_sandbox.h"
 #include "tests/spoolclient/fake_spooler.h"
 
@@ -24,51 +25,6 @@ using ::testing::HasSubstr;
 using spooltest::FakeBehaviour;
 using spooltest::FakeSpooler;
 using spooltest::ReplyBytes;
-
-constexpr char kStamp[] = "2025-03-14 10:20:30";
-
-FakeBehaviour Answer(int32_t status) {
-  FakeBehaviour behaviour;
-  behaviour.reply = ReplyBytes(status, 0);
-  return behaviour;
-}
-
-void SetKeeping(const RouterSandbox& sandbox, const std::string& value) {
-  WriteFileText(sandbox.configFolder() + "/hklm.reg",
-                "Windows Registry Editor Version 5.00\r\n\r\n[SOFTWARE\\Corvanta\\Stampline]\r\n"
-                "\"KeepFailedSends\"=" + value + "\r\n");
-}
-
-std::string HeldFolder(const RouterSandbox& sandbox) { return sandbox.stampline() + "/held"; }
-
-// The held folder's files ending in `extension`, as full paths, sorted.
-std::vector<std::string> Held(const RouterSandbox& sandbox, const std::string& extension) {
-  std::vector<std::string> paths;
-  for (const std::string& name : ListFolder(HeldFolder(sandbox))) {
-    if (name.ends_with(extension)) paths.push_back(HeldFolder(sandbox) + "/" + name);
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-RouterRun Resend(RouterSandbox& sandbox, const std::vector<std::string>& arguments, const Environment& extra = {}) {
-  sandbox.UseProgram(BUILT_RESEND);
-  RouterRun run = sandbox.Run(arguments, extra);
-  sandbox.UseProgram(BUILT_ROUTER);
-  return run;
-}
-
-// A closed loopback port: a spooler that was there and is gone.
-std::string ClosedServer() {
-  FakeSpooler gone;
-  return gone.server();
-}
-
-std::vector<std::string> Bodies(FakeSpooler& spooler) {
-  std::vector<std::string> bodies;
-  for (const spooltest::FakeRequest& request : spooler.requests()) bodies.push_back(request.body);
-  return bodies;
-}
 
 struct FailureCase {
   const char* name;
