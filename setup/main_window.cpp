@@ -264,6 +264,15 @@ void TForm1::BuildMenus() {
   Keepfailedsends1 = Tools1->addAction(QStringLiteral("&Keep jobs whose send failed"));
   Keepfailedsends1->setObjectName(QStringLiteral("Keepfailedsends1"));
   Keepfailedsends1->setCheckable(true);
+  Deliverpastfailures1 = Tools1->addAction(QStringLiteral("Deliver to the others &when a copy or hand-off fails"));
+  Deliverpastfailures1->setObjectName(QStringLiteral("Deliverpastfailures1"));
+  Deliverpastfailures1->setCheckable(true);
+  // Said where the item is: the other choice keeps the job in the monitor
+  // folder with the destinations after the failed one not yet reached.
+  Deliverpastfailures1->setStatusTip(QStringLiteral(
+      "A failed local copy, proxy hand-off or Quillet forwarding no longer stops the job: every other destination "
+      "gets it, and the job is held until rdx64resend --all delivers the missing ones"));
+  Deliverpastfailures1->setToolTip(Deliverpastfailures1->statusTip());
 
   Help2 = menuBar()->addMenu(QStringLiteral("&Help"));
   Help2->setObjectName(QStringLiteral("Help2"));
@@ -282,6 +291,7 @@ void TForm1::BuildMenus() {
   connect(Querymonitordirectory1, &QAction::triggered, this, &TForm1::Querymonitordirectory1Click);
   connect(Resetmonitordirectory1, &QAction::triggered, this, &TForm1::Resetmonitordirectory1Click);
   connect(Keepfailedsends1, &QAction::triggered, this, &TForm1::Keepfailedsends1Click);
+  connect(Deliverpastfailures1, &QAction::triggered, this, &TForm1::Deliverpastfailures1Click);
   connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
@@ -338,6 +348,7 @@ void TForm1::ReadSettings() {
   if (stored.firstTempDir) MonitorDir = *stored.firstTempDir;
   if (stored.portCommand) PortCommandText = *stored.portCommand;
   KeepFailedSends = ReadKeepFailedSends();
+  DeliverPastFailures = ReadRouterSwitch(kDeliverPastFailuresValue);
 }
 
 void TForm1::LoadRoutingTable(bool clearRowsBeyondFile) {
@@ -374,6 +385,7 @@ void TForm1::ShowSettings() {
   EditExec->setText(Q(PortCommandText));
   EditDir->setText(Q(MonitorDir));
   Keepfailedsends1->setChecked(KeepFailedSends);
+  Deliverpastfailures1->setChecked(DeliverPastFailures);
   BitBtnOk->setEnabled(false);
   for (int row = 1; row < StringGrid1->RowCount(); ++row) StringGrid1->SetCell(0, row, QString::number(row));
   if (PortCommandText.empty()) {
@@ -661,14 +673,22 @@ void TForm1::Resetmonitordirectory1Click() {
 }
 
 void TForm1::Keepfailedsends1Click(bool checked) {
+  StoreRouterSwitch(kKeepFailedSendsValue, checked, KeepFailedSends, Keepfailedsends1);
+}
+
+void TForm1::Deliverpastfailures1Click(bool checked) {
+  StoreRouterSwitch(kDeliverPastFailuresValue, checked, DeliverPastFailures, Deliverpastfailures1);
+}
+
+void TForm1::StoreRouterSwitch(const char* value, bool checked, bool& current, QAction* item) {
   if (!QueryAdminRights()) {
     ShowWarningBox("Needs administrator privileges to save registry!");
-  } else if (const long result = WriteKeepFailedSends(checked); result != 0) {
+  } else if (const long result = WriteRouterSwitch(value, checked); result != 0) {
     ShowWarningBox("Failed to write registry, error " + std::to_string(result));
   } else {
-    KeepFailedSends = checked;
+    current = checked;
   }
-  Keepfailedsends1->setChecked(KeepFailedSends);
+  item->setChecked(current);
 }
 
 void TForm1::Contents1Click() {

@@ -52,6 +52,8 @@ class TForm1 : public QMainWindow {
   uint32_t OsMajorVersion = 0;
   // The router's KeepFailedSends setting as last read or stored.
   bool KeepFailedSends = false;
+  // The router's DeliverPastFailures setting as last read or stored.
+  bool DeliverPastFailures = false;
 
   TAboutForm* AboutForm = nullptr;
 
@@ -90,6 +92,7 @@ class TForm1 : public QMainWindow {
   QAction* Resetmonitordirectory1 = nullptr;
   QAction* N5 = nullptr;
   QAction* Keepfailedsends1 = nullptr;  // checkable
+  QAction* Deliverpastfailures1 = nullptr;  // checkable
   QMenu* Help2 = nullptr;
   QAction* Contents1 = nullptr;
   QAction* N2 = nullptr;
@@ -149,9 +152,10 @@ class TForm1 : public QMainWindow {
   void Removeport1Click();
   void Querymonitordirectory1Click();
   void Resetmonitordirectory1Click();
-  // Stores the router's KeepFailedSends at once; a failure is shown and the
-  // item goes back to what is stored.
+  // Store the router's KeepFailedSends or DeliverPastFailures at once; a
+  // failure is shown and the item goes back to what is stored.
   void Keepfailedsends1Click(bool checked);
+  void Deliverpastfailures1Click(bool checked);
   void Contents1Click();
   // F4 or Alt+Down in the grid: opens the editor's list for the current cell.
   void OpenCurrentCellList();
@@ -167,6 +171,7 @@ class TForm1 : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void StoreRouterSwitch(const char* value, bool checked, bool& current, QAction* item);
   void BuildControls();
   void BuildMenus();
   // Replaces the editor's items without announcing any change.

@@ -14,12 +14,14 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "support/platform/child_process.h"
 #include "support/platform/files.h"
 #include "support/platform/registry.h"
 #include "support/platform/system_info.h"
 #include "tests/common/private_cupsd.h"
+#include "tests/spoolclient/fake_spooler.h"
 #include "tests/system/system_test_support.h"
 
 namespace {
@@ -336,6 +338,46 @@ TEST_F(CupsSystemTest, JobTheRouterKeptIsShownToTheOperator) {
   const ProgramResult status = Run({"lpstat", "-h", cups_->socketPath(), "-W", "all", "-l", "-o", "Archive"});
   EXPECT_THAT(status.output, HasSubstr("kept in " + monitorDir_ + "/" + kept[0])) << status.output;
   EXPECT_THAT(status.output, HasSubstr(stamplineDir_ + "/rdx64")) << status.output;
+}
+
+// "cancel" while the router is between destinations: the scheduler signals
+// the backend's whole process group, and the router, in a group of its own,
+// still delivers the job everywhere, once; the backend says what happened.
+TEST_F(CupsSystemTest, CancelWhileTheRouterRunsLeavesNoDestinationHalfDone) {
+  AddPrinter("Till");
+  const std::string copies = root_ + "/copies";
+  fs::create_directories(copies);
+  ASSERT_EQ(Run({"chgrp", "lp", copies}).exitCode, 0u);
+  fs::permissions(copies, fs::perms(02775));
+  spooltest::FakeBehaviour answer;
+  answer.reply = spooltest::ReplyBytes(0, 0);
+  spooltest::FakeSpooler slow(answer);
+  // The send is under way: the job is cancelled, and the back end answers
+  // only once the scheduler has had time to signal the backend.
+  slow.SetBeforeReply([&] {
+    const ProgramResult cancelled = Run({"cancel", "-h", cups_->socketPath(), "-a", "Till"});
+    EXPECT_TRUE(cancelled.ended && cancelled.exitCode == 0) << cancelled.output;
+    WaitUntil([&] { return LastLines(cups_->errorLog(), 400).find("Cancel") != std::string::npos; }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });
+  ASSERT_NO_FATAL_FAILURE(InstallRouting({"Till"}, {"Till\t127.0.0.1\t" + std::to_string(slow.port()) + "\t30",
+                                                     "TILL\tlocalcopy.invalid\t" + copies + "\t0",
+                                                     "till\tproxy:10.9.8.7\t20100\t0"}));
+  const std::string data = PrintableJob("receipt", 4000);
+  ASSERT_NO_FATAL_FAILURE(Print("Till", WriteJobFile("receipt.prn", data), "receipt"));
+  ASSERT_NO_FATAL_FAILURE(WaitForJobs([&] {
+    return !ListFolder(stamplineDir_ + "/proxydata", ".say").empty() && ListFolder(monitorDir_).empty();
+  }));
+
+  ASSERT_EQ(slow.requests().size(), 1u);
+  EXPECT_TRUE(slow.requests()[0].body == data);
+  const auto copied = ListFolder(copies, ".prn");
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_TRUE(ReadFileText(copies + "/" + copied[0]) == data);
+  EXPECT_EQ(ListFolder(stamplineDir_ + "/proxydata", ".dat").size(), 1u);
+  EXPECT_TRUE(WaitUntil([&] {
+    return LastLines(cups_->errorLog(), 400).find("Cancelled while the port command ran") != std::string::npos;
+  }, 10000)) << LastLines(cups_->errorLog(), 60);
 }
 
 TEST_F(CupsSystemTest, SeveralJobsToSeveralPrintersAtOnceAreAllDelivered) {
