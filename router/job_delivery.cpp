@@ -95,9 +95,10 @@ void TFormRun::DeliverJob(const AnsiString& jobFile, const AnsiString& printerNa
       keepInPlace();
       return;
     case RunEnd::Stopped:
-      WriteLog("Stopped by a termination request after " + std::to_string(progress.CountIn(StepState::Delivered) +
-                                                                          progress.CountIn(StepState::Failed)) +
-               " of " + std::to_string(count) + " destinations; " + jobFile + " is kept for rdx64resend --all");
+      WriteLog("Stopped by a termination request after " +
+               std::to_string(progress.CountIn(StepState::Delivered) + progress.CountIn(StepState::Failed)) + " of " +
+               std::to_string(count) + " destinations; " + jobFile +
+               (recording ? " is kept for rdx64resend --all" : " is left in place, unrecorded"));
       keepInPlace();
       return;
     case RunEnd::Done:

@@ -54,7 +54,7 @@ struct ThreeDestinations {
 // The cases of a bad day: a destination fails after others were delivered,
 // or first of all; the finishing command then delivers only what is missing.
 TEST(ExactlyOnce, AKeptJobIsFinishedWithWhatIsMissingAndNothingElse) {
-  enum class Breakage { CopyFolderCannotBeMade, ArchiveDiskFull };
+  enum class Breakage { CopyFolderCannotBeMade, ArchiveDiskFull, StoppedDuringTheSend };
   struct Case {
     const char* name;
     Breakage breakage;
@@ -62,44 +62,64 @@ TEST(ExactlyOnce, AKeptJobIsFinishedWithWhatIsMissingAndNothingElse) {
     bool deliverPastFailures;
     std::vector<int> afterRun;  // sends, copies, hand-offs
     bool held;                  // moved into the held folder (else left in place)
+    const char* copyState;      // as the record shows it
   };
   const Case cases[] = {
       {"copy folder cannot be made after a delivered send", Breakage::CopyFolderCannotBeMade, false, false, {1, 0, 0},
-       false},
-      {"archive disk full, archive first, switch off", Breakage::ArchiveDiskFull, true, false, {0, 0, 0}, false},
-      {"archive disk full, archive first, switch on", Breakage::ArchiveDiskFull, true, true, {1, 0, 1}, true},
+       false, "failed"},
+      {"archive disk full, archive first, switch off", Breakage::ArchiveDiskFull, true, false, {0, 0, 0}, false,
+       "failed"},
+      {"archive disk full, archive first, switch on", Breakage::ArchiveDiskFull, true, true, {1, 0, 1}, true, "failed"},
+      {"SIGTERM while the send is under way", Breakage::StoppedDuringTheSend, false, false, {1, 0, 0}, false,
+       "not run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RouterSandbox sandbox(ClientLibrary::Missing);
     ThreeDestinations three(sandbox);
     SetSwitches(sandbox, "", c.deliverPastFailures ? "dword:00000001" : "dword:00000000");
+    platform::ChildProcess router;
     if (c.breakage == Breakage::ArchiveDiskFull) {
       if (!sandbox.MountTmpfs(three.copies, "64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
-    } else {
+    } else if (c.breakage == Breakage::CopyFolderCannotBeMade) {
       WriteFileText(sandbox.base() + "/blocked", "a file where the archive's parent should be");
       three.copies = sandbox.base() + "/blocked/archive";
+    } else {
+      // A stopping system asks the router to end while the back end is busy.
+      three.spooler.SetBeforeReply([&] {
+        ::kill(router.pid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      });
     }
     sandbox.WriteTable(c.archiveFirst ? three.CopyLine() + three.SendLine() + three.HandOffLine()
                                       : three.SendLine() + three.CopyLine() + three.HandOffLine());
     const std::string content = std::string(256 * 1024, 'i') + "nvoice";
     const std::string job = sandbox.MakeJob("job.prn", content);
 
-    EXPECT_EQ(sandbox.Run({job, "P"}).exitCode, 0u);
+    ASSERT_TRUE(sandbox.Start(router, {job, "P"}, {}, sandbox.base() + "/router.err"));
+    uint32_t status = 1;
+    ASSERT_TRUE(router.Wait(60000, &status));
+    EXPECT_EQ(status, 0u);
 
     EXPECT_EQ(three.Deliveries(content), c.afterRun);
     EXPECT_EQ(PathExists(job), !c.held);
     const std::vector<std::string> records = Held(sandbox, c.held ? ".txt" : ".run");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_THAT(ReadFileText(records[0]), HasSubstr("Step=failed\tcopy\tlocalcopy.invalid\t" + three.copies));
+    EXPECT_THAT(ReadFileText(records[0]), HasSubstr("Step=" + std::string(c.copyState) +
+                                                    "\tcopy\tlocalcopy.invalid\t" + three.copies));
+    if (c.breakage == Breakage::StoppedDuringTheSend) {
+      EXPECT_EQ(sandbox.LogMessages().back(),
+                "Stopped by a termination request after 1 of 3 destinations; " + job + " is kept for rdx64resend --all");
+    }
     EXPECT_EQ(Held(sandbox, ".prn").size(), c.held ? 1u : 0u);
 
     // The administrator mends the archive; the finishing command does the rest.
     if (c.breakage == Breakage::ArchiveDiskFull) {
       ASSERT_EQ(RunTool({"mount", "-o", "remount,size=2m", three.copies}), 0u);
-    } else {
+    } else if (c.breakage == Breakage::CopyFolderCannotBeMade) {
       fs::remove(sandbox.base() + "/blocked");
     }
+    three.spooler.SetBeforeReply(nullptr);
     const RouterRun finished = Resend(sandbox, {"--all"});
     EXPECT_EQ(finished.exitCode, 0u) << finished.standardError << finished.standardOutput;
     EXPECT_EQ(Resend(sandbox, {"--all"}).exitCode, 0u);
