@@ -37,30 +37,6 @@ AnsiString BaseName(const AnsiString& path) {
   return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-// A companion holds a few lines per send; anything near this size is not one
-// and is never read whole (it may be a huge sparse file planted by a user).
-constexpr std::size_t kCompanionLimit = 1 << 20;
-
-bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
-  platform::FileHandle file;
-  if (!platform::OpenExistingRegular(path, false, file)) return false;
-  AnsiString text;
-  char buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (!platform::ReadAt(file.get(), text.size(), buffer, sizeof buffer, got)) return false;
-    text.append(buffer, got);
-    if (text.size() > kCompanionLimit) {
-      platform::SetLastError(platform::kErrorFileTooLarge);
-      return false;
-    }
-    if (got < sizeof buffer) break;
-  }
-  if (ParseHeldCompanion(text, companion)) return true;
-  platform::SetLastError(platform::kErrorInvalidData);
-  return false;
-}
-
 enum class Outcome { Delivered, StillHeld, Gone };
 
 class ResendRun {
@@ -107,7 +83,7 @@ class ResendRun {
 
     const AnsiString companionPath = HeldCompanionPath(heldJob);
     HeldCompanion companion;
-    if (!ReadCompanion(companionPath, companion)) {
+    if (!ReadHeldCompanion(companionPath, companion)) {
       return Problem(job, "has no readable companion " + HeldCompanionPath(job), platform::GetLastError());
     }
     // Nothing to send is no proof of delivery: such a job is left to the operator.
@@ -175,7 +151,7 @@ void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder,
   for (const AnsiString& name : jobs) {
     out << platform::JoinPath(folder, name);
     HeldCompanion companion;
-    if (ReadCompanion(HeldCompanionPath(held.Entry(name)), companion)) {
+    if (ReadHeldCompanion(HeldCompanionPath(held.Entry(name)), companion)) {
       out << "\theld " << companion.heldTime << " from " << companion.originalJob << "\n";
       for (const HeldSend& send : companion.sends) {
         out << "\t" << send.hostPort << " for " << send.printerName << ", time-out " << send.timeoutSec
