@@ -142,11 +142,11 @@ TEST(StatusCommand, ChecksAndSummariesOfRealRuns) {
         "\"copy\":1,", "\"printers_not_in_table\":[{\"printer\":\"Ghost\",\"count\":1}]", "\"kept\":1,",
         "\"held\":{\"folder\":", "\"count\":1,\"oldest_held_s\":0,", "\"unknown_lines\":0,"}},
       {"a wrong threshold is UNKNOWN", nullptr, {"--check", "-w", "jobs=1"}, "", 3, {}},
+      {"an unprivileged user reads the log and companions as the router wrote them",
+       [](Installation& i) { i.OpenFoldersToEveryone(); }, {"--check", "--grace", "0"}, "", 2,
+       {"RDX64 CRITICAL - 1 failed send today, 1 job kept in the monitor folder, 1 held job"}, true},
       {"an unreadable log is UNKNOWN",
-       [](Installation& i) {
-         i.OpenFoldersToEveryone();
-         fs::permissions(i.sandbox().logPath(), fs::perms::owner_read | fs::perms::owner_write);
-       },
+       [](Installation& i) { fs::permissions(i.sandbox().logPath(), fs::perms::owner_read | fs::perms::owner_write); },
        {"--check"}, "", 3, {"RDX64 UNKNOWN - cannot read " + installation.sandbox().logPath()}, true},
   };
   for (const Step& step : steps) {
