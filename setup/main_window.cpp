@@ -23,6 +23,7 @@
 
 #include "setup/about_form.h"
 #include "setup/cell_editor.h"
+#include "setup/deliveries_form.h"
 #include "setup/form_label.h"
 #include "setup/glyphs.h"
 #include "setup/messages.h"
@@ -264,6 +265,9 @@ void TForm1::BuildMenus() {
   Keepfailedsends1 = Tools1->addAction(QStringLiteral("&Keep jobs whose send failed"));
   Keepfailedsends1->setObjectName(QStringLiteral("Keepfailedsends1"));
   Keepfailedsends1->setCheckable(true);
+  N6 = MakeSeparator(Tools1, "N6");
+  Deliveries1 = Tools1->addAction(QStringLiteral("&Deliveries..."));
+  Deliveries1->setObjectName(QStringLiteral("Deliveries1"));
 
   Help2 = menuBar()->addMenu(QStringLiteral("&Help"));
   Help2->setObjectName(QStringLiteral("Help2"));
@@ -283,6 +287,7 @@ void TForm1::BuildMenus() {
   connect(Resetmonitordirectory1, &QAction::triggered, this, &TForm1::Resetmonitordirectory1Click);
   connect(Keepfailedsends1, &QAction::triggered, this, &TForm1::Keepfailedsends1Click);
   connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
+  connect(Deliveries1, &QAction::triggered, this, &TForm1::Deliveries1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
@@ -622,6 +627,7 @@ void TForm1::BitBtnRefrClick() {
   ReadSettings();
   LoadRoutingTable(true);
   ShowSettings();
+  if (DeliveriesForm != nullptr && DeliveriesForm->isVisible()) DeliveriesForm->Refresh();
 }
 
 void TForm1::Button1Click() {
@@ -669,6 +675,18 @@ void TForm1::Keepfailedsends1Click(bool checked) {
     KeepFailedSends = checked;
   }
   Keepfailedsends1->setChecked(KeepFailedSends);
+}
+
+void TForm1::Deliveries1Click() {
+  if (DeliveriesForm == nullptr) {
+    // Asked at each resend, so that a test's replacement of the seam holds.
+    DeliveriesForm = new TDeliveriesForm([this] { return QueryAdminRights(); }, this);
+  } else {
+    DeliveriesForm->Refresh();
+  }
+  DeliveriesForm->show();
+  DeliveriesForm->raise();
+  DeliveriesForm->activateWindow();
 }
 
 void TForm1::Contents1Click() {

@@ -1,0 +1,249 @@
+#include "setup/deliveries_form.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <set>
+#include <sstream>
+
+#include "router/resend.h"
+#include "setup/hour_chart.h"
+#include "setup/messages.h"
+#include "status/local_time.h"
+#include "status/log_line_meaning.h"
+#include "status/log_reader.h"
+#include "status/result_meaning.h"
+#include "status/status_output.h"
+
+namespace setup {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+const QColor kAttention{255, 214, 214};
+
+QTableWidgetItem* Cell(const std::string& text, bool attention) {
+  auto* item = new QTableWidgetItem(Q(text));
+  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  if (attention) item->setBackground(QBrush(kAttention));
+  return item;
+}
+
+QTableWidget* MakeTable(const char* name, const QStringList& headings) {
+  auto* table = new QTableWidget(0, static_cast<int>(headings.size()));
+  table->setObjectName(QString::fromLatin1(name));
+  table->setHorizontalHeaderLabels(headings);
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->horizontalHeader()->setStretchLastSection(true);
+  return table;
+}
+
+QString HeadlineText(const StatusReport& report) {
+  const DeliverySummary& d = report.deliveries;
+  QString text = QStringLiteral("Sends: %1, failed: %2 · Kept in the monitor folder: %3 · Held jobs: %4")
+                     .arg(d.sends)
+                     .arg(d.failedSends)
+                     .arg(report.monitor.keptCount)
+                     .arg(report.held.jobs.size());
+  if (!d.printersNotFound.empty()) {
+    uint64_t count = 0;
+    for (const auto& entry : d.printersNotFound) count += entry.second;
+    text += QStringLiteral(" · Printers not in the table: %1").arg(count);
+  }
+  if (!report.unreadable.empty()) text += QStringLiteral(" · CANNOT READ ") + Q(report.unreadable.front());
+  return text;
+}
+
+}  // namespace
+
+TDeliveriesForm::TDeliveriesForm(std::function<bool()> queryAdminRights, QWidget* parent)
+    : QDialog(parent), queryAdminRights_(std::move(queryAdminRights)) {
+  setObjectName(QStringLiteral("DeliveriesForm"));
+  setWindowTitle(QStringLiteral("Deliveries"));
+  setSizeGripEnabled(true);
+
+  DayEdit = new QDateEdit;
+  DayEdit->setObjectName(QStringLiteral("DayEdit"));
+  DayEdit->setCalendarPopup(true);
+  DayEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  auto* dayLabel = new QLabel(QStringLiteral("&Day:"));
+  dayLabel->setBuddy(DayEdit);
+  FailuresOnly = new QCheckBox(QStringLiteral("&Failures only"));
+  FailuresOnly->setObjectName(QStringLiteral("FailuresOnly"));
+  Headline = new QLabel;
+  Headline->setObjectName(QStringLiteral("Headline"));
+  Headline->setWordWrap(true);
+  auto* top = new QHBoxLayout;
+  top->addWidget(dayLabel);
+  top->addWidget(DayEdit);
+  top->addWidget(FailuresOnly);
+  top->addStretch();
+
+  Chart = new HourChart;
+  SummaryText = new QPlainTextEdit;
+  SummaryText->setObjectName(QStringLiteral("SummaryText"));
+  SummaryText->setReadOnly(true);
+  SummaryText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogLines = MakeTable("LogLines", {QStringLiteral("Time"), QStringLiteral("Line"), QStringLiteral("Meaning")});
+  LogNote = new QLabel;
+  LogNote->setObjectName(QStringLiteral("LogNote"));
+  HeldJobs = MakeTable("HeldJobs", {QStringLiteral("Held job"), QStringLiteral("Held"), QStringLiteral("From"),
+                                    QStringLiteral("Failed destinations")});
+  HeldJobs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ResendNow = new QPushButton(QStringLiteral("&Resend now"));
+  ResendNow->setObjectName(QStringLiteral("ResendNow"));
+  auto* close = new QPushButton(QStringLiteral("&Close"));
+
+  auto* logLabel = new QLabel(QStringLiteral("&Log lines of the day:"));
+  logLabel->setBuddy(LogLines);
+  auto* heldLabel = new QLabel(QStringLiteral("&Held jobs:"));
+  heldLabel->setBuddy(HeldJobs);
+  auto* heldButtons = new QHBoxLayout;
+  heldButtons->addWidget(ResendNow);
+  heldButtons->addStretch();
+  heldButtons->addWidget(close);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(Headline);
+  auto* upper = new QHBoxLayout;
+  upper->addWidget(SummaryText, 2);
+  upper->addWidget(Chart, 1);
+  layout->addLayout(upper, 2);
+  layout->addWidget(logLabel);
+  layout->addWidget(LogLines, 3);
+  layout->addWidget(LogNote);
+  layout->addWidget(heldLabel);
+  layout->addWidget(HeldJobs, 1);
+  layout->addLayout(heldButtons);
+  resize(900, 700);
+
+  connect(DayEdit, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+    int64_t day = 0;
+    if (ParseDay(date.toString(QStringLiteral("yyyyMMdd")).toStdString(), day) && day != day_) ShowDay(day);
+  });
+  connect(FailuresOnly, &QCheckBox::toggled, this, &TDeliveriesForm::FailuresOnlyToggled);
+  connect(ResendNow, &QPushButton::clicked, this, &TDeliveriesForm::ResendNowClick);
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  ShowDay(LocalNow());
+}
+
+void TDeliveriesForm::ShowDay(int64_t day) {
+  day_ = StartOfDay(day);
+  {
+    const QSignalBlocker quiet(DayEdit);
+    DayEdit->setDate(QDate::fromString(Q(DayText(day_)), QStringLiteral("yyyyMMdd")));
+  }
+  Refresh();
+}
+
+void TDeliveriesForm::Refresh() {
+  StatusOptions options;
+  options.window = DayWindow(day_);
+  report_ = CollectStatus(options);
+  Headline->setText(HeadlineText(report_));
+  std::ostringstream text;
+  WriteStatusText(report_, text);
+  SummaryText->setPlainText(Q(text.str()));
+  Chart->SetCounts(report_.deliveries.hours);
+  LoadLogRows();
+  FillLogTable();
+  FillHeldTable();
+}
+
+void TDeliveriesForm::LoadLogRows() {
+  rows_.clear();
+  rowsSkipped_ = 0;
+  if (report_.dataDir.empty()) return;
+  ForEachLogLine(DailyLogPath(report_.dataDir, day_), [this](std::string_view text) {
+    const LogLine line = ParseLogLine(text);
+    const LineMeaning meaning = DescribeLogLine(line);
+    if (rows_.size() == kMaxLogRows) {
+      rows_.pop_front();
+      ++rowsSkipped_;
+    }
+    rows_.push_back({line.time, line.hasTime, std::string(line.message), meaning.text, meaning.needsAttention});
+  });
+}
+
+void TDeliveriesForm::FillLogTable() {
+  const bool failuresOnly = FailuresOnly->isChecked();
+  LogLines->setUpdatesEnabled(false);
+  LogLines->setRowCount(0);
+  int shown = 0;
+  for (const Row& row : rows_) {
+    if (failuresOnly && !row.needsAttention) continue;
+    LogLines->insertRow(shown);
+    LogLines->setItem(shown, 0, Cell(row.hasTime ? FormatStamp(row.time).substr(11) : std::string(), row.needsAttention));
+    LogLines->setItem(shown, 1, Cell(row.text, row.needsAttention));
+    LogLines->setItem(shown, 2, Cell(row.meaning, row.needsAttention));
+    ++shown;
+  }
+  LogLines->setUpdatesEnabled(true);
+  LogLines->resizeColumnToContents(0);
+  QString note = QStringLiteral("%1 of %2 lines shown").arg(shown).arg(rows_.size() + rowsSkipped_);
+  if (rowsSkipped_ > 0) note += QStringLiteral(" (only the last %1 lines are listed)").arg(kMaxLogRows);
+  LogNote->setText(note);
+}
+
+void TDeliveriesForm::FillHeldTable() {
+  HeldJobs->setRowCount(0);
+  int row = 0;
+  for (const HeldJobInfo& job : report_.held.jobs) {
+    std::string failed;
+    for (const HeldDestination& send : job.failed) {
+      if (!failed.empty()) failed += "; ";
+      failed += send.hostPort + " for " + send.printer + ": ret=" + std::to_string(send.result) + " (" +
+                ResultMeaning(send.result) + ")";
+    }
+    if (!job.readable) failed = "no readable companion";
+    HeldJobs->insertRow(row);
+    HeldJobs->setItem(row, 0, Cell(job.name, false));
+    HeldJobs->setItem(row, 1, Cell(job.heldTime, false));
+    HeldJobs->setItem(row, 2, Cell(job.originalJob, false));
+    HeldJobs->setItem(row, 3, Cell(failed, true));
+    ++row;
+  }
+  HeldJobs->resizeColumnsToContents();
+  ResendNow->setEnabled(row > 0);
+}
+
+void TDeliveriesForm::FailuresOnlyToggled() { FillLogTable(); }
+
+void TDeliveriesForm::ResendNowClick() {
+  std::set<int> selected;
+  for (const QModelIndex& index : HeldJobs->selectionModel()->selectedRows()) selected.insert(index.row());
+  if (selected.empty()) {
+    ShowPlainMessage("Select the held jobs to resend.");
+    return;
+  }
+  if (!queryAdminRights_()) {
+    ShowWarningBox("Needs administrator privileges to operate!");
+    return;
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const int row : selected) {
+    const std::string name = HeldJobs->item(row, 0)->text().toStdString();
+    RunResend({ResendMode::One, name}, out, err);
+  }
+  QApplication::restoreOverrideCursor();
+  Refresh();
+  ShowPlainMessage(out.str() + err.str());
+}
+
+}  // namespace setup
