@@ -182,13 +182,15 @@ void DeliveriesWindowTest::resendNowSendsTheSelectedHeldJobs() {
 
   // With rights the selected job goes, the other stays held.
   form.QueryAdminRights = [] { return true; };
+  // Both were held in the same (fixed) millisecond: their order is random.
   const QString second = window.HeldJobs->item(1, 0)->text();
+  const bool firstOnTop = window.HeldJobs->item(0, 2)->text().endsWith(QStringLiteral("first.prn"));
   window.HeldJobs->selectRow(0);
   f.messages.clear();
   window.ResendNow->click();
   QVERIFY(spooler.WaitForRequests(1));
   QCOMPARE(spooler.requests().size(), 1u);
-  QCOMPARE(spooler.requests()[0].body, std::string("%!PS first"));
+  QCOMPARE(Q(spooler.requests()[0].body), firstOnTop ? QStringLiteral("%!PS first") : QStringLiteral("%!PS second"));
   QCOMPARE(window.HeldJobs->rowCount(), 1);
   QCOMPARE(window.HeldJobs->item(0, 0)->text(), second);
   QCOMPARE(f.messages.texts().size(), 1u);
