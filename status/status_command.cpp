@@ -63,6 +63,7 @@ bool ParseStatusArguments(const std::vector<std::string>& arguments, StatusComma
       }
     } else if (option == "--since") {
       command.hasSince = true;
+      command.sinceText = arguments[i + 1];
       if (!ParseDuration(arguments[++i], command.sinceSeconds)) {
         error = "--since expects a duration such as 30m, 2h or 1d (at most 31d), not " + arguments[i];
         return false;
@@ -100,7 +101,7 @@ int RunStatus(const StatusCommand& command, std::ostream& out) {
   std::string windowText = "today";
   if (command.hasSince) {
     options.window = SinceWindow(now, command.sinceSeconds);
-    windowText = "in the last " + std::to_string(command.sinceSeconds) + " s";
+    windowText = "in the last " + command.sinceText;
   } else {
     options.window = DayWindow(command.hasDay ? command.day : now);
     if (command.hasDay) windowText = "on " + DayText(command.day);

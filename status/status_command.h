@@ -14,6 +14,7 @@ struct StatusCommand {
   int64_t day = 0;  // local civil seconds of the day's start
   bool hasSince = false;
   int64_t sinceSeconds = 0;
+  std::string sinceText;  // as given, for the check's line
   int64_t graceSeconds = 300;
   CheckThresholds thresholds = DefaultThresholds();
   bool help = false;

@@ -116,7 +116,7 @@ TEST(StatusCommand, ChecksAndSummariesOfRealRuns) {
        {"RDX64 CRITICAL - 1 failed send today", "1 held job (oldest 0 s)", "failed_sends=1;;0;0;",
         "held_jobs=1;;;0;"}},
       {"a window past the failure, held exactly an hour", nullptr, {"--check", "--since", "30m"},
-       "2025-03-14 11:20:30.000", 0, {"RDX64 OK - 0 failed sends", "oldest_held_s=3600s;3600;;0;"}},
+       "2025-03-14 11:20:30.000", 0, {"RDX64 OK - 0 failed sends in the last 30m,", "oldest_held_s=3600s;3600;;0;"}},
       {"held an hour and a second", nullptr, {"--check", "--since", "30m"}, "2025-03-14 11:20:31.000", 1,
        {"RDX64 WARNING", "oldest_held_s=3601s;3600;;0;"}},
       {"the held count's own threshold", nullptr, {"--check", "--since", "30m", "-c", "held_jobs=0"},
