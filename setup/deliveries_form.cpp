@@ -1,6 +1,6 @@
 #include "setup/deliveries_form.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QDate>
@@ -9,13 +9,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <set>
 #include <sstream>
+#include <vector>
 
+#include "router/held_store.h"
 #include "router/resend.h"
 #include "setup/hour_chart.h"
 #include "setup/messages.h"
@@ -24,6 +27,11 @@
 #include "status/log_reader.h"
 #include "status/result_meaning.h"
 #include "status/status_output.h"
+#include "support/platform/child_process.h"
+#include "support/platform/files.h"
+#include "support/platform/paths.h"
+#include "support/platform/win_error.h"
+#include "support/platform/win_error_text.h"
 
 namespace setup {
 
@@ -32,6 +40,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const QColor kAttention{255, 214, 214};
+constexpr char kResendProgram[] = "rdx64resend";
 
 QTableWidgetItem* Cell(const std::string& text, bool attention) {
   auto* item = new QTableWidgetItem(Q(text));
@@ -69,8 +78,8 @@ QString HeadlineText(const StatusReport& report) {
 
 }  // namespace
 
-TDeliveriesForm::TDeliveriesForm(std::function<bool()> queryAdminRights, QWidget* parent)
-    : QDialog(parent), queryAdminRights_(std::move(queryAdminRights)) {
+TDeliveriesForm::TDeliveriesForm(std::string programFolder, std::function<bool()> queryAdminRights, QWidget* parent)
+    : QDialog(parent), programFolder_(std::move(programFolder)), queryAdminRights_(std::move(queryAdminRights)) {
   setObjectName(QStringLiteral("DeliveriesForm"));
   setWindowTitle(QStringLiteral("Deliveries"));
   setSizeGripEnabled(true);
@@ -234,16 +243,45 @@ void TDeliveriesForm::ResendNowClick() {
     ShowWarningBox("Needs administrator privileges to operate!");
     return;
   }
-  std::ostringstream out;
-  std::ostringstream err;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  for (const int row : selected) {
-    const std::string name = HeldJobs->item(row, 0)->text().toStdString();
-    RunResend({ResendMode::One, name}, out, err);
-  }
-  QApplication::restoreOverrideCursor();
+  std::vector<std::string> names;
+  for (const int row : selected) names.push_back(HeldJobs->item(row, 0)->text().toStdString());
+  std::string outcome;
+  for (const std::string& name : names) outcome += ResendOne(name) + "\n";
   Refresh();
-  ShowPlainMessage(out.str() + err.str());
+  ShowPlainMessage(outcome);
+}
+
+std::string TDeliveriesForm::ResendOne(const std::string& name) {
+  // The resend command's own program, in a process of its own: run as root
+  // it takes on the held folder's owner for good, which this tool (still
+  // to save as root afterwards) must not.
+  const std::string program = platform::JoinPath(programFolder_, platform::ProgramFileName(kResendProgram));
+  platform::ChildProcess child;
+  if (!child.Start({program, name})) {
+    return name + ": " + program + " could not be started: " + platform::SysErrorMessage(platform::GetLastError());
+  }
+  QProgressDialog progress(QStringLiteral("Resending %1...").arg(Q(name)), QStringLiteral("&Stop"), 0, 0, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  uint32_t exitCode = 0;
+  // Each send waits at most its routing row's time-out, which may be none:
+  // the user can stop the command (a stopped resend loses no job).
+  while (!child.Wait(100, &exitCode)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    if (progress.wasCanceled()) {
+      child.Terminate();
+      return name + ": stopped; the job stays held";
+    }
+  }
+  // The exit status speaks of the whole held folder; this job's fate is
+  // whether it is still there.
+  if (exitCode != kResendNothingHeld && exitCode != kResendStillHeld) {
+    return name + ": the resend failed, exit status " + std::to_string(exitCode) + " (see the log lines)";
+  }
+  if (platform::PathEntryExists(platform::JoinPath(HeldFolder(report_.dataDir), name))) {
+    return name + ": still held (see the log lines for each send's result)";
+  }
+  return name + ": delivered and removed";
 }
 
 }  // namespace setup

@@ -2,7 +2,8 @@
 // The Deliveries window (Tools menu): for a chosen day, the summary that
 // rdx64status prints, the day's log lines with each result's meaning
 // (failures highlighted, or only them), the sends and failures per hour, and
-// the held jobs with "Resend now".
+// the held jobs with "Resend now", which runs the resend command (beside
+// the setup program) for each selected job.
 #include <QDialog>
 #include <cstdint>
 #include <deque>
@@ -27,8 +28,9 @@ class TDeliveriesForm : public QDialog {
   Q_OBJECT
 
  public:
-  // `queryAdminRights` tells whether a resend may be started.
-  explicit TDeliveriesForm(std::function<bool()> queryAdminRights, QWidget* parent = nullptr);
+  // `programFolder` holds the resend command; `queryAdminRights` tells
+  // whether a resend may be started.
+  TDeliveriesForm(std::string programFolder, std::function<bool()> queryAdminRights, QWidget* parent = nullptr);
 
   // Reads the log, the held folder and the monitor folder again for the
   // chosen day.
@@ -66,7 +68,11 @@ class TDeliveriesForm : public QDialog {
   void LoadLogRows();
   void FillLogTable();
   void FillHeldTable();
+  // Runs the resend command for the held job `name` until it ends or the
+  // user stops it; what happened, for the closing message.
+  std::string ResendOne(const std::string& name);
 
+  std::string programFolder_;
   std::function<bool()> queryAdminRights_;
   int64_t day_ = 0;
   StatusReport report_;

@@ -680,7 +680,7 @@ void TForm1::Keepfailedsends1Click(bool checked) {
 void TForm1::Deliveries1Click() {
   if (DeliveriesForm == nullptr) {
     // Asked at each resend, so that a test's replacement of the seam holds.
-    DeliveriesForm = new TDeliveriesForm([this] { return QueryAdminRights(); }, this);
+    DeliveriesForm = new TDeliveriesForm(programFolder_, [this] { return QueryAdminRights(); }, this);
   } else {
     DeliveriesForm->Refresh();
   }

@@ -1,7 +1,7 @@
 // The Tools menu's Deliveries window on the offscreen platform: the same
 // figures as rdx64status for a chosen day, the day's log lines with failures
 // highlighted or alone, the hourly chart's counts, the main window's Refresh,
-// and Resend now through the resend command against a loopback spooler.
+// and Resend now through the built resend command against a loopback spooler.
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 #include <sstream>
 
 #include "form_fixture.h"
@@ -22,6 +23,7 @@
 #include "status/status_output.h"
 #include "support/platform/clock.h"
 #include "tests/common/file_text.h"
+#include "tests/common/scoped_env.h"
 #include "tests/spoolclient/fake_spooler.h"
 
 using setup_test::FormFixture;
@@ -146,7 +148,10 @@ void DeliveriesWindowTest::showsTheDaysFiguresLinesAndChart() {
 
 void DeliveriesWindowTest::resendNowSendsTheSelectedHeldJobs() {
   FixedDay day;
+  // The resend command, a process of its own, logs on the same day.
+  corvanta_test::ScopedEnv clock("CORVANTA_TEST_LOCAL_TIME", "2025-03-14 10:20:30.000");
   FormFixture f;
+  std::filesystem::copy_file(BUILT_RESEND, f.programs / "rdx64resend");
   spooltest::FakeBehaviour answer;
   answer.reply = spooltest::ReplyBytes(0, 0);
   spooltest::FakeSpooler spooler(answer);
@@ -198,6 +203,18 @@ void DeliveriesWindowTest::resendNowSendsTheSelectedHeldJobs() {
   // The resend's own log lines are in the day's table.
   QVERIFY(window.LogLines->rowCount() >= 2);
   QVERIFY(window.LogLines->item(0, 1)->text().startsWith(QStringLiteral("Resent ")));
+
+  // A back end that refuses the job leaves it held, and says so.
+  spooltest::FakeBehaviour refuse;
+  refuse.reply = spooltest::ReplyBytes(77, 0);
+  spooler.SetBehaviour(refuse);
+  window.HeldJobs->selectRow(0);
+  f.messages.clear();
+  window.ResendNow->click();
+  QCOMPARE(spooler.requests().size(), 2u);
+  QCOMPARE(window.HeldJobs->rowCount(), 1);
+  QCOMPARE(Texts(f.messages), QStringList{second + ": still held (see the log lines for each send's result)\n"});
+  QVERIFY(window.HeldJobs->item(0, 3)->text().contains(QStringLiteral("ret=77")));
 }
 
 int main(int argc, char** argv) {
