@@ -9,7 +9,9 @@
 #                  <prefix>/lib/cmake/qtlapi/     find_package(qtlapi) -> qtlapi::qtlapi
 #   corvanta       <prefix>/lib/corvanta/         the programs: rdx64run (the job
 #                                router) with a link to the library beside it,
-#                                rdx64resend (resends held jobs),
+#                                rdx64resend (resends held jobs) with its
+#                                systemd timer, rdx64status (what needs
+#                                attention, and the monitoring check),
 #                                kvp64setup with its help page rdx64.htm, the
 #                                Redirected Port backend rdxport with its
 #                                installers pm64/setup and pm64/unrdx64, and
@@ -92,6 +94,16 @@ if(TARGET rdx64resend)
   install(FILES ${CORVANTA_GENERATED}/libqtlapi.so DESTINATION ${CORVANTA_PROGRAM_DIR} COMPONENT system)
 endif()
 
+if(TARGET rdx64status)
+  install(TARGETS rdx64status RUNTIME DESTINATION ${CORVANTA_PROGRAM_DIR} COMPONENT system)
+endif()
+# Resending held jobs on a timer. Installed, never enabled by the package:
+# the administrator switches it on (docs/held-jobs.md).
+install(FILES
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/rdx64resend.service
+  ${PROJECT_SOURCE_DIR}/packaging/systemd/rdx64resend.timer
+  DESTINATION lib/systemd/system COMPONENT system)
+
 if(TARGET kvp64setup)
   install(TARGETS kvp64setup RUNTIME DESTINATION ${CORVANTA_PROGRAM_DIR} COMPONENT system)
   install(FILES ${PROJECT_SOURCE_DIR}/setup/rdx64.htm DESTINATION ${CORVANTA_PROGRAM_DIR} COMPONENT system)
@@ -129,6 +141,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/permissions.md
   ${PROJECT_SOURCE_DIR}/docs/troubleshooting.md
   ${PROJECT_SOURCE_DIR}/docs/held-jobs.md
+  ${PROJECT_SOURCE_DIR}/docs/monitoring.md
   ${PROJECT_SOURCE_DIR}/docs/router.md
   ${PROJECT_SOURCE_DIR}/docs/setup.md
   ${PROJECT_SOURCE_DIR}/docs/setup-main-window.png
@@ -191,7 +204,9 @@ set(CPACK_DEBIAN_SYSTEM_PACKAGE_RECOMMENDS "cups-client, xdg-utils")
 set(CPACK_COMPONENT_SYSTEM_DESCRIPTION "print-job router for tax-spooling and document back ends
 Routes print jobs from the print spooler (CUPS) to back-end servers, local
 copy folders, a proxy folder and a document importer. Contains the job
-router rdx64run, the setup tool kvp64setup, the Redirected Port print
+router rdx64run, the resend command rdx64resend with a systemd timer
+(installed disabled), the status and monitoring check command rdx64status,
+the setup tool kvp64setup, the Redirected Port print
 backend rdxport with its installers and a stand-in back-end server for a
 first test.")
 set(CPACK_DEBIAN_SYSTEM_PACKAGE_CONTROL_EXTRA

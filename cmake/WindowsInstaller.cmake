@@ -13,6 +13,6 @@ add_custom_command(
   OUTPUT ${CORVANTA_MSI}
   COMMAND ${CORVANTA_WIXL} -a x86 -D Version=${PROJECT_VERSION} -o ${CORVANTA_MSI} ${_wxs}
   WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-  DEPENDS ${_wxs} rdx64run rdx64resend qtlapi kvp64setup kvp64setup_help rdxmon rdxmon_setup rdxmon_unrdx64
+  DEPENDS ${_wxs} rdx64run rdx64resend rdx64status qtlapi kvp64setup kvp64setup_help rdxmon rdxmon_setup rdxmon_unrdx64
   COMMENT "Building the Windows installer")
 add_custom_target(windows_installer ALL DEPENDS ${CORVANTA_MSI})

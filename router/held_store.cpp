@@ -8,6 +8,8 @@
 #include "router/form_run.h"
 #include "support/platform/clock.h"
 #include "support/platform/directory_listing.h"
+#include "support/platform/file_handle.h"
+#include "support/platform/file_io.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/pinned_folder.h"
@@ -43,6 +45,10 @@ void Withdraw(const AnsiString& path) {
   platform::DeleteFile(path);
   platform::SetLastError(error);
 }
+
+// A companion holds a few lines per send; anything near this size is not one
+// and is never read whole (it may be a huge sparse file planted by a user).
+constexpr std::size_t kCompanionLimit = 1 << 20;
 
 }  // namespace
 
@@ -121,4 +127,24 @@ bool ListHeldJobs(const AnsiString& folder, std::vector<AnsiString>& jobs, std::
     }
   }
   return true;
+}
+
+bool ReadHeldCompanion(const AnsiString& path, HeldCompanion& companion) {
+  platform::FileHandle file;
+  if (!platform::OpenExistingRegular(path, false, file)) return false;
+  AnsiString text;
+  char buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (!platform::ReadAt(file.get(), text.size(), buffer, sizeof buffer, got)) return false;
+    text.append(buffer, got);
+    if (text.size() > kCompanionLimit) {
+      platform::SetLastError(platform::kErrorFileTooLarge);
+      return false;
+    }
+    if (got < sizeof buffer) break;
+  }
+  if (ParseHeldCompanion(text, companion)) return true;
+  platform::SetLastError(platform::kErrorInvalidData);
+  return false;
 }

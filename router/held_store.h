@@ -33,6 +33,11 @@ bool HoldJob(const AnsiString& dataDir, const AnsiString& jobFile, const HeldCom
 bool HoldJob(const platform::PinnedFolder& held, const AnsiString& folder, const AnsiString& preferredBase,
              const AnsiString& jobFile, const HeldCompanion& companion, AnsiString& heldJob);
 
+// Reads and parses the companion at `path`, opened regular-only (never
+// through a link) and never more than 1 MiB of it. False with the last error
+// set: cannot be opened or read, too large (223), not a companion (13).
+bool ReadHeldCompanion(const AnsiString& path, HeldCompanion& companion);
+
 // The held jobs in `folder` (names, not paths), oldest first, and the
 // companions whose job is gone (left by a resend that ended between its two
 // deletes, or being written by a router right now). `folder` is best a

@@ -45,30 +45,6 @@ bool EndsWith(const AnsiString& text, const char* suffix) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A companion holds a few lines per record; anything near this size is not
-// one and is never read whole (it may be a huge sparse file planted by a user).
-constexpr std::size_t kCompanionLimit = 1 << 20;
-
-bool ReadCompanion(const AnsiString& path, HeldCompanion& companion) {
-  platform::FileHandle file;
-  if (!platform::OpenExistingRegular(path, false, file)) return false;
-  AnsiString text;
-  char buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (!platform::ReadAt(file.get(), text.size(), buffer, sizeof buffer, got)) return false;
-    text.append(buffer, got);
-    if (text.size() > kCompanionLimit) {
-      platform::SetLastError(platform::kErrorFileTooLarge);
-      return false;
-    }
-    if (got < sizeof buffer) break;
-  }
-  if (ParseHeldCompanion(text, companion)) return true;
-  platform::SetLastError(platform::kErrorInvalidData);
-  return false;
-}
-
 // A job of the held folder: a held job "<base>.prn" with its companion
 // "<base>.txt", or the progress record "<base>.run" of a job kept where it was.
 struct KeptJob {
@@ -120,7 +96,7 @@ class ResendRun {
     HeldCompanion companion;
     AnsiString jobPath = held_.Entry(kept.JobName());
     if (!kept.held) {
-      if (!ReadCompanion(recordPath, companion)) {
+      if (!ReadHeldCompanion(recordPath, companion)) {
         if (platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
         return Problem(job, "cannot be read", platform::GetLastError());
       }
@@ -142,7 +118,7 @@ class ResendRun {
     // The record as it stands now that no other run can change it: another
     // run may have finished the job after we listed it.
     if (!platform::FileExists(jobPath)) return Outcome::Gone;
-    if (!ReadCompanion(recordPath, companion)) {
+    if (!ReadHeldCompanion(recordPath, companion)) {
       if (!kept.held && platform::GetLastError() == platform::kErrorFileNotFound) return Outcome::Gone;
       return Problem(job, "has no readable companion " + HeldCompanionPath(job), platform::GetLastError());
     }
@@ -244,7 +220,7 @@ class ResendRun {
       return Outcome::Gone;
     }
     HeldCompanion companion;
-    if (ReadCompanion(recordPath, companion) && NothingLeftToRun(companion)) {
+    if (ReadHeldCompanion(recordPath, companion) && NothingLeftToRun(companion)) {
       platform::DeleteFile(recordPath);
       return Outcome::Gone;
     }
@@ -283,7 +259,7 @@ void ListForDryRun(const platform::PinnedFolder& held, const AnsiString& folder,
   for (const KeptJob& kept : jobs) {
     out << platform::JoinPath(folder, kept.ShownName());
     HeldCompanion companion;
-    if (ReadCompanion(held.Entry(kept.RecordName()), companion)) {
+    if (ReadHeldCompanion(held.Entry(kept.RecordName()), companion)) {
       out << (kept.held ? "\theld " : "\tkept in place ") << companion.heldTime << " from " << companion.originalJob
           << "\n";
       ListSteps(companion, out);

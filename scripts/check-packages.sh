@@ -30,9 +30,19 @@ fi
 # The operator's pages, every page they link to included, and the parallel
 # backend that "LPT1:" (Remove port's fallback) needs.
 contents=$(dpkg-deb -c "$work"/debs/corvanta_*.deb)
-for page in install permissions troubleshooting held-jobs router setup spoolclient; do
+for page in install permissions troubleshooting held-jobs monitoring router setup spoolclient; do
   grep -q "/usr/share/doc/corvanta/$page.md$" <<<"$contents" || { echo "corvanta lacks $page.md" >&2; exit 1; }
 done
+# The status command and the resend timer, whose units no maintainer script
+# enables.
+for file in usr/lib/corvanta/rdx64status usr/share/man/man8/rdx64status.8.gz \
+  usr/lib/systemd/system/rdx64resend.service usr/lib/systemd/system/rdx64resend.timer; do
+  grep -q " \./$file$" <<<"$contents" || { echo "corvanta lacks /$file" >&2; exit 1; }
+done
+if dpkg-deb -e "$work"/debs/corvanta_*.deb "$work/control" && grep -q "systemctl.*enable" "$work"/control/*; then
+  echo "corvanta's maintainer scripts enable a unit" >&2
+  exit 1
+fi
 dpkg-deb -f "$work"/debs/corvanta_*.deb Depends | grep -qw cups-filters || {
   echo "corvanta does not depend on cups-filters (the parallel backend)" >&2
   exit 1

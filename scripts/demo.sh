@@ -90,6 +90,18 @@ if [ -n "$standin_pid" ]; then
   done
 fi
 
+status="$PWD/build/bin/rdx64status"
+status_exit=
+if [ -x "$status" ]; then
+  # The port monitor's folder of a real installation; here the jobs came from spool/.
+  mkdir -p "$root/var/lib/Corvanta/rdx64mon"
+  echo
+  echo "== rdx64status --check (what a monitoring system sees)"
+  status_exit=0
+  "$status" --check || status_exit=$?
+  echo "(exit status $status_exit: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN; rdx64status without --check lists the details)"
+fi
+
 # The demonstration must have done what it shows.
 fail=0
 check() { if ! eval "$1"; then echo "demo: FAILED: $2" >&2; fail=1; fi; }
@@ -100,6 +112,7 @@ check 'ls "$root"/quillet/import/*.ps >/dev/null 2>&1' "no Quillet forwarding"
 if [ -n "$standin_pid" ]; then
   check '[ "$(ls "$root"/spooler-received/*.header 2>/dev/null | wc -l)" -eq 2 ]' "the stand-in did not receive both jobs"
   check 'grep -q "for Labels, ret=" "$root"/var/lib/Corvanta/Stampline/rdx64*.txt' "no fallback send logged"
+  [ -z "$status_exit" ] || check '[ "$status_exit" = 0 ]' "rdx64status --check does not find the day clean"
 fi
 [ "$fail" = 0 ] && echo && echo "demo: done"
 exit "$fail"

@@ -23,6 +23,7 @@
 
 #include "setup/about_form.h"
 #include "setup/cell_editor.h"
+#include "setup/deliveries_form.h"
 #include "setup/form_label.h"
 #include "setup/glyphs.h"
 #include "setup/messages.h"
@@ -273,6 +274,9 @@ void TForm1::BuildMenus() {
       "A failed local copy, proxy hand-off or Quillet forwarding no longer stops the job: every other destination "
       "gets it, and the job is held until rdx64resend --all delivers the missing ones"));
   Deliverpastfailures1->setToolTip(Deliverpastfailures1->statusTip());
+  N6 = MakeSeparator(Tools1, "N6");
+  Deliveries1 = Tools1->addAction(QStringLiteral("&Deliveries..."));
+  Deliveries1->setObjectName(QStringLiteral("Deliveries1"));
 
   Help2 = menuBar()->addMenu(QStringLiteral("&Help"));
   Help2->setObjectName(QStringLiteral("Help2"));
@@ -293,6 +297,7 @@ void TForm1::BuildMenus() {
   connect(Keepfailedsends1, &QAction::triggered, this, &TForm1::Keepfailedsends1Click);
   connect(Deliverpastfailures1, &QAction::triggered, this, &TForm1::Deliverpastfailures1Click);
   connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
+  connect(Deliveries1, &QAction::triggered, this, &TForm1::Deliveries1Click);
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
@@ -634,6 +639,7 @@ void TForm1::BitBtnRefrClick() {
   ReadSettings();
   LoadRoutingTable(true);
   ShowSettings();
+  if (DeliveriesForm != nullptr && DeliveriesForm->isVisible()) DeliveriesForm->Refresh();
 }
 
 void TForm1::Button1Click() {
@@ -689,6 +695,18 @@ void TForm1::StoreRouterSwitch(const char* value, bool checked, bool& current, Q
     current = checked;
   }
   item->setChecked(current);
+}
+
+void TForm1::Deliveries1Click() {
+  if (DeliveriesForm == nullptr) {
+    // Asked at each resend, so that a test's replacement of the seam holds.
+    DeliveriesForm = new TDeliveriesForm(programFolder_, [this] { return QueryAdminRights(); }, this);
+  } else {
+    DeliveriesForm->Refresh();
+  }
+  DeliveriesForm->show();
+  DeliveriesForm->raise();
+  DeliveriesForm->activateWindow();
 }
 
 void TForm1::Contents1Click() {

@@ -29,6 +29,7 @@ class CellEditor;
 class Spooler;
 class StringGrid;
 class TAboutForm;
+class TDeliveriesForm;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -56,6 +57,8 @@ class TForm1 : public QMainWindow {
   bool DeliverPastFailures = false;
 
   TAboutForm* AboutForm = nullptr;
+  // Made on first use of Tools > Deliveries; a child of this window.
+  TDeliveriesForm* DeliveriesForm = nullptr;
 
   // Controls.
   QWidget* ClientArea = nullptr;
@@ -93,6 +96,8 @@ class TForm1 : public QMainWindow {
   QAction* N5 = nullptr;
   QAction* Keepfailedsends1 = nullptr;  // checkable
   QAction* Deliverpastfailures1 = nullptr;  // checkable
+  QAction* N6 = nullptr;
+  QAction* Deliveries1 = nullptr;
   QMenu* Help2 = nullptr;
   QAction* Contents1 = nullptr;
   QAction* N2 = nullptr;
@@ -157,6 +162,8 @@ class TForm1 : public QMainWindow {
   void Keepfailedsends1Click(bool checked);
   void Deliverpastfailures1Click(bool checked);
   void Contents1Click();
+  // Shows the Deliveries window (made on first use) for today.
+  void Deliveries1Click();
   // F4 or Alt+Down in the grid: opens the editor's list for the current cell.
   void OpenCurrentCellList();
   // A key typed on the grid: the current cell's editor takes it, replacing

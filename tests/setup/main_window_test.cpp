@@ -640,7 +640,7 @@ void MainWindowTest::menusAndKeys() {
       {form.File1, {"Save1", "N4", "Openprintersfolder1", "N1", "Help1"}},
       {form.Tools1,
        {"Queryport1", "Addport1", "Removeport1", "N3", "Querymonitordirectory1", "Resetmonitordirectory1", "N5",
-        "Keepfailedsends1", "Deliverpastfailures1"}},
+        "Keepfailedsends1", "Deliverpastfailures1", "N6", "Deliveries1"}},
       {form.Help2, {"Contents1", "N2", "About1"}}};
   QStringList captions;
   for (const auto& [menu, names] : expected) {
@@ -653,7 +653,8 @@ void MainWindowTest::menusAndKeys() {
   }
   QCOMPARE(captions, (QStringList{"Save", "Open printers folder", "Exit", "Query port", "Add port", "Remove port",
                                   "Query monitor directory", "Reset monitor directory", "Keep jobs whose send failed",
-                                  "Deliver to the others when a copy or hand-off fails", "Contents", "About"}));
+                                  "Deliver to the others when a copy or hand-off fails", "Deliveries...", "Contents",
+                                  "About"}));
   QCOMPARE(form.File1->title().remove('&'), QStringLiteral("File"));
   QCOMPARE(form.Tools1->title().remove('&'), QStringLiteral("Tools"));
   QCOMPARE(form.Help2->title().remove('&'), QStringLiteral("Help"));

@@ -13,7 +13,7 @@ drive="$prefix/drive_c"
 fail() { echo "FAIL: $*" >&2; WINEPREFIX="$prefix" wineserver -k 2>/dev/null; exit 1; }
 
 "$wine_run" "$prefix" msiexec /i "Z:$msi" /qn || fail "msiexec /i exited with $?"
-for file in kvp64setup.exe rdx64run.exe rdx64resend.exe qtlapi.dll rdx64.htm rdx32mon.dll pm64/setup.exe pm64/unrdx64.exe; do
+for file in kvp64setup.exe rdx64run.exe rdx64resend.exe rdx64status.exe qtlapi.dll rdx64.htm rdx32mon.dll pm64/setup.exe pm64/unrdx64.exe; do
   [ -f "$drive/Corvanta/$file" ] || fail "C:\\Corvanta\\$file was not installed"
 done
 shortcut=$(find "$drive" -path '*Start Menu/Programs/Corvanta/Corvanta setup.lnk' | head -1)
@@ -25,7 +25,7 @@ CORVANTA_TEST_CLOSE_AFTER_MS=2000 timeout 120 "$wine_run" "$prefix" 'C:\Corvanta
 
 printf 'P\tlocalcopy.invalid\tC:\\archive\t\r\n' >"$drive/Corvanta/kvp64exe.dat"
 "$wine_run" "$prefix" msiexec /x "Z:$msi" /qn || fail "msiexec /x exited with $?"
-for file in kvp64setup.exe rdx64run.exe rdx64resend.exe qtlapi.dll rdx64.htm rdx32mon.dll pm64/setup.exe pm64/unrdx64.exe; do
+for file in kvp64setup.exe rdx64run.exe rdx64resend.exe rdx64status.exe qtlapi.dll rdx64.htm rdx32mon.dll pm64/setup.exe pm64/unrdx64.exe; do
   [ ! -e "$drive/Corvanta/$file" ] || fail "C:\\Corvanta\\$file is still there after the uninstall"
 done
 [ -z "$(find "$drive" -path '*Start Menu/Programs/Corvanta*' | head -1)" ] || fail "the Start-menu entry is still there"

@@ -11,6 +11,7 @@
 
 #include "support/platform/child_process.h"
 #include "support/platform/file_publish.h"
+#include "support/platform/registry.h"
 #include "support/platform/win32_text.h"
 #include "support/router_settings.h"
 #include "tests/windows/windows_test_support.h"
@@ -207,6 +208,32 @@ TEST_F(RouterProcess, ResendDeliversAHeldJobItHoldsLocked) {
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{
                                "Resent " + held + "/h1.prn to 127.0.0.1:" + port + " for Invoices, ret=-13",
                                "Removed held job " + held + "/h1.prn, every send succeeded"}));
+}
+
+// The status command on Windows, over what the router logged: a clean day is
+// OK, a send that nothing took makes the monitoring check critical.
+TEST_F(RouterProcess, StatusCheckIsOkThenCriticalAfterAFailedSend) {
+  const std::string monitor = folder_ / "monitor";
+  fs::create_directories(monitor);
+  platform::RegistryKey key;
+  ASSERT_EQ(platform::RegistryKey::Create("SOFTWARE\\Corvanta\\Vanteo Spooler", key), 0);
+  std::string previous;
+  const bool hadPrevious = key.QueryString("FirstTempDir", previous) == 0;
+  ASSERT_EQ(key.SetString("FirstTempDir", monitor), 0);
+
+  EXPECT_EQ(Run({"--check"}, "77", "rdx64status.exe"), 0u);
+  // Nothing listens on port 1 of the loopback address.
+  WriteFileText(root_ + "/etc/corvanta/kvp64exe.dat", "Invoices\t127.0.0.1\t1\t5\r\n");
+  EXPECT_EQ(Run({Job("lost.prn", "fiscal"), "Invoices"}), 0u);
+  EXPECT_EQ(Run({"--check"}, "77", "rdx64status.exe"), 2u);
+  ASSERT_EQ(LogMessages().size(), 1u);
+  EXPECT_EQ(LogMessages()[0].rfind("Sent ", 0), 0u);
+
+  if (hadPrevious) {
+    key.SetString("FirstTempDir", previous);
+  } else {
+    key.DeleteValue("FirstTempDir");
+  }
 }
 
 }  // namespace
