@@ -166,6 +166,15 @@ class CupsSystemTest : public ::testing::Test {
     ASSERT_THAT(added.output, Not(HasSubstr("error"))) << added.output;
   }
 
+  // A copy folder the administrator made writable for the spooler's user, as docs/permissions.md says.
+  std::string MakeCopyFolder() const {
+    const std::string copies = root_ + "/copies";
+    fs::create_directories(copies);
+    EXPECT_EQ(Run({"chgrp", "lp", copies}).exitCode, 0u);
+    fs::permissions(copies, fs::perms(02775));
+    return copies;
+  }
+
   std::map<std::string, std::string> PrinterPorts() const {
     std::map<std::string, std::string> ports;
     const ProgramResult listed = Driver({"printers"});
@@ -259,11 +268,7 @@ class CupsSystemTest : public ::testing::Test {
 
 TEST_F(CupsSystemTest, PrintedJobReachesTheSpoolerACopyFolderAndTheProxy) {
   AddPrinter("Invoices");
-  // A copy folder the administrator made writable for the spooler's user, as docs/permissions.md says.
-  const std::string copies = root_ + "/copies";
-  fs::create_directories(copies);
-  ASSERT_EQ(Run({"chgrp", "lp", copies}).exitCode, 0u);
-  fs::permissions(copies, fs::perms(02775));
+  const std::string copies = MakeCopyFolder();
   const std::string port = std::to_string(standinPort_);
   // The setup tool keeps one row per printer name; names that differ in case
   // are different rows to it and the same printer to the router.
@@ -345,10 +350,7 @@ TEST_F(CupsSystemTest, JobTheRouterKeptIsShownToTheOperator) {
 // still delivers the job everywhere, once; the backend says what happened.
 TEST_F(CupsSystemTest, CancelWhileTheRouterRunsLeavesNoDestinationHalfDone) {
   AddPrinter("Till");
-  const std::string copies = root_ + "/copies";
-  fs::create_directories(copies);
-  ASSERT_EQ(Run({"chgrp", "lp", copies}).exitCode, 0u);
-  fs::permissions(copies, fs::perms(02775));
+  const std::string copies = MakeCopyFolder();
   spooltest::FakeBehaviour answer;
   answer.reply = spooltest::ReplyBytes(0, 0);
   spooltest::FakeSpooler slow(answer);
