@@ -3,6 +3,7 @@
 #include "router/held_store.h"
 #include "status/local_time.h"
 #include "status/result_meaning.h"
+#include "support/platform/file_age.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
 #include "support/platform/win_error.h"
@@ -44,7 +45,7 @@ std::string DescribeDestination(const HeldDestination& d) {
   return text;
 }
 
-bool ReadHeldOverview(const std::string& dataDir, HeldOverview& overview) {
+bool ReadHeldOverview(const std::string& dataDir, int64_t graceSeconds, HeldOverview& overview) {
   overview = HeldOverview{};
   overview.folder = HeldFolder(dataDir);
   std::vector<AnsiString> names;
@@ -58,6 +59,18 @@ bool ReadHeldOverview(const std::string& dataDir, HeldOverview& overview) {
   }
   std::vector<AnsiString> records;
   if (!ListKeptJobs(overview.folder, records)) return false;
-  for (const AnsiString& name : records) overview.kept.push_back(ReadJob(name, platform::JoinPath(overview.folder, name)));
+  for (const AnsiString& name : records) {
+    const std::string path = platform::JoinPath(overview.folder, name);
+    HeldJobInfo job = ReadJob(name, path);
+    int64_t age = 0;
+    if (platform::GetFileAgeSeconds(path, age) && age < graceSeconds) {
+      job.underWay = true;
+      job.inDoubt = 0;
+      for (HeldDestination& destination : job.failed) {
+        if (destination.state == "in doubt") destination.state = "under way";
+      }
+    }
+    overview.kept.push_back(std::move(job));
+  }
   return true;
 }

@@ -10,7 +10,7 @@ struct HeldDestination {
   std::string hostPort;      // a send's or hand-off's host and port; a copy's folder; "quillet:<n>"
   std::string printer;
   std::string kind = "send";     // "send", "copy", "proxy", "quillet"
-  std::string state = "failed";  // "failed", "not run", "in doubt"
+  std::string state = "failed";  // "failed", "not run", "in doubt", "under way"
   int32_t result = 0;        // of the last attempt
   std::string attemptTime;   // "YYYY-MM-DD HH:MM:SS"
 };
@@ -24,6 +24,9 @@ struct HeldJobInfo {
   std::string originalJob;
   std::vector<HeldDestination> failed;  // every destination not yet delivered, in table order
   int inDoubt = 0;           // deliveries that may or may not have arrived
+  // A kept job's record younger than the grace time: its router is most
+  // likely running, and the delivery shown in doubt is the one under way.
+  bool underWay = false;
 };
 
 struct HeldOverview {
@@ -41,7 +44,8 @@ struct HeldOverview {
 std::string DescribeDestination(const HeldDestination& destination);
 
 // Reads <dataDir>/Stampline/held: every held job with its companion, and
-// the records of jobs kept in place. A
+// the records of jobs kept in place; a record changed less than
+// `graceSeconds` ago counts as a run under way (nothing in doubt). A
 // missing folder holds nothing. False (last error set) when the folder
 // exists but cannot be listed.
-bool ReadHeldOverview(const std::string& dataDir, HeldOverview& overview);
+bool ReadHeldOverview(const std::string& dataDir, int64_t graceSeconds, HeldOverview& overview);

@@ -115,7 +115,7 @@ void WriteStatusText(const StatusReport& report, std::ostream& out) {
     out << "\nJobs kept part-way (rdx64resend --all finishes them): " << report.held.kept.size() << "\n";
     for (const HeldJobInfo& job : report.held.kept) {
       out << "  " << job.name << (job.readable ? " for " + job.originalJob + " since " + job.heldTime : ": unreadable")
-          << "\n";
+          << (job.underWay ? " (its run is most likely under way)" : "") << "\n";
       for (const HeldDestination& send : job.failed) out << "      " << DescribeDestination(send) << "\n";
     }
   }
@@ -176,7 +176,8 @@ void WriteStatusJson(const StatusReport& report, std::ostream& out) {
   const auto jobJson = [&](const HeldJobInfo& job) {
     out << "{\"name\":" << Json(job.name) << ",\"readable\":" << (job.readable ? "true" : "false")
         << ",\"held\":" << Json(job.heldTime) << ",\"job\":" << Json(job.originalJob)
-        << ",\"in_doubt\":" << job.inDoubt << ",\"failed\":";
+        << ",\"in_doubt\":" << job.inDoubt << ",\"under_way\":" << (job.underWay ? "true" : "false")
+        << ",\"failed\":";
     JsonArray(out, job.failed, [&](const HeldDestination& send) {
       out << "{\"host_port\":" << Json(send.hostPort) << ",\"printer\":" << Json(send.printer)
           << ",\"kind\":" << Json(send.kind) << ",\"state\":" << Json(send.state) << ",\"result\":" << send.result

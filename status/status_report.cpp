@@ -63,7 +63,7 @@ StatusReport CollectStatus(const StatusOptions& options) {
     }
   }
 
-  if (!ReadHeldOverview(dataDir, report.held)) report.unreadable.push_back(Unreadable(report.held.folder));
+  if (!ReadHeldOverview(dataDir, options.graceSeconds, report.held)) report.unreadable.push_back(Unreadable(report.held.folder));
   const std::string monitorFolder = MonitorFolderPath(dataDir);
   if (!ReadMonitorFolder(monitorFolder, options.graceSeconds, report.monitor)) {
     report.unreadable.push_back(Unreadable(monitorFolder));
