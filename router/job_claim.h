@@ -16,6 +16,8 @@ class ClaimedJob {
   // The path that reaches the very file claimed, whatever is put at its name later.
   AnsiString OpenPath() const;
   bool claimed() const { return file_.valid(); }
+  // The open job file.
+  int handle() const { return file_.get(); }
 
  private:
   platform::FileHandle file_;

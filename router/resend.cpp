@@ -17,6 +17,7 @@
 #include "router/job_progress.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/file_io.h"
+#include "support/platform/file_owner.h"
 #include "support/platform/file_publish.h"
 #include "support/platform/files.h"
 #include "support/platform/paths.h"
@@ -114,6 +115,18 @@ class ResendRun {
       case JobClaim::Failed:
         return Problem(job, kept.held ? "cannot be opened" : "its job " + jobPath + " cannot be opened",
                        platform::GetLastError());
+    }
+    // A record lies in a folder the whole print group may write, and may
+    // name any file: its job is only acted on when whoever wrote the record
+    // owns the job too, as the router that wrote it owned the job it ran.
+    if (!kept.held) {
+      bool sameOwner = false;
+      if (!platform::SameOwner(claim.handle(), recordPath, sameOwner)) {
+        return Problem(job, "cannot be examined", platform::GetLastError());
+      }
+      if (!sameOwner) {
+        return Problem(job, "names " + jobPath + ", which belongs to another user", platform::kErrorAccessDenied);
+      }
     }
     // The record as it stands now that no other run can change it: another
     // run may have finished the job after we listed it.

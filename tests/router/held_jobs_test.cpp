@@ -376,6 +376,32 @@ TEST(HeldJobs, ResendAsRootNeverActsOutsideTheHeldFolderItOpened) {
   }
 }
 
+// A member of the print group plants the record of a job "kept in place"
+// that names a file of root's and a back end of the member's: root's resend
+// (the held folder is root's, so it stays root) neither sends nor deletes it.
+TEST(HeldJobs, AKeptJobsRecordNamingAnotherUsersFileIsLeftAlone) {
+  RouterSandbox sandbox;
+  ShareStamplineWithPrintGroup(sandbox);
+  const std::string held = HeldFolder(sandbox);
+  ShareWithPrintGroup(held);
+  const std::string victim = sandbox.base() + "/victim";
+  std::filesystem::create_directory(victim);
+  std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
+  WriteFileText(victim + "/secret", "root's secret");
+  FakeSpooler listener(Answer(0));
+  WriteFileText(sandbox.base() + "/record", "Job=" + victim + "/secret\r\nHeld=" + kStamp +
+                                                "\r\nPrinter=P\r\nStep=not run\tsend\t127.0.0.1\t" +
+                                                std::to_string(listener.port()) + "\t5\t0\t\r\n");
+  ASSERT_EQ(AsMember("cp " + sandbox.base() + "/record " + held + "/x.run"), 0u);
+
+  EXPECT_EQ(Resend(sandbox, {"--all"}).exitCode, 1u);
+
+  EXPECT_EQ(listener.connections(), 0u);
+  EXPECT_EQ(ReadFileText(victim + "/secret"), "root's secret");
+  EXPECT_THAT(sandbox.LogMessages(), ElementsAre("Could not resend " + held + "/x.run: names " + victim +
+                                                 "/secret, which belongs to another user, error 5"));
+}
+
 // Links planted as the held or the proxy data folder, pointing at a folder
 // of root's, while the router runs as root: the job stays where it was.
 TEST(HeldJobs, RouterAsRootRefusesALinkAsAFixedSubFolder) {
