@@ -15,6 +15,8 @@
 #include "router/job_claim.h"
 #include "router/job_log.h"
 #include "router/job_progress.h"
+#include "router/job_steps.h"
+#include "router/routing_table.h"
 #include "support/platform/file_handle.h"
 #include "support/platform/file_io.h"
 #include "support/platform/file_owner.h"
@@ -216,10 +218,32 @@ class ResendRun {
       Log("Resent " + job + " to " + step.HostPort() + " for " + printerName + ", ret=" + std::to_string(result));
       return {SendReachedBackEnd(result), result};
     }
+    // A companion may have been written by any member of the print group:
+    // a copy or move is made only where the routing table, which only the
+    // administrator writes, still sends this printer's jobs.
+    if (!StillInTable(step, printerName)) {
+      Problem(job, AnsiString(StepKindText(step.kind)) + " to " + Destination(step) +
+                       " is not in the routing table for " + printerName,
+              platform::kErrorAccessDenied);
+      return {false, static_cast<int32_t>(platform::kErrorAccessDenied)};
+    }
     const TFormRun::StepResult result = form_->RunStep(path, printerName, step);
     Log("Resent " + job + " as " + StepKindText(step.kind) + " to " + Destination(step) +
         (result.delivered ? AnsiString(", done") : ", error " + std::to_string(result.result)));
     return result;
+  }
+
+  bool StillInTable(const HeldStep& step, const AnsiString& printerName) {
+    if (!tableLoaded_) {
+      AnsiString error;
+      tableLoaded_ = LoadRoutingTable(platform::RoutingTablePath(), table_, error);
+    }
+    if (!tableLoaded_) return false;
+    const std::vector<HeldStep> steps = SelectSteps(table_, printerName);
+    return std::any_of(steps.begin(), steps.end(), [&](const HeldStep& current) {
+      return current.kind == step.kind && current.destServer == step.destServer &&
+             current.portLocation == step.portLocation;
+    });
   }
 
   // A kept job whose file is not where its record says: moved into the held
@@ -254,6 +278,8 @@ class ResendRun {
   platform::SharedLibrary library_;
   Maicomm3Function entry_ = nullptr;
   std::unique_ptr<TFormRun> form_;
+  std::string table_;
+  bool tableLoaded_ = false;
 };
 
 void ListSteps(const HeldCompanion& companion, std::ostream& out) {

@@ -376,30 +376,57 @@ TEST(HeldJobs, ResendAsRootNeverActsOutsideTheHeldFolderItOpened) {
   }
 }
 
-// A member of the print group plants the record of a job "kept in place"
-// that names a file of root's and a back end of the member's: root's resend
-// (the held folder is root's, so it stays root) neither sends nor deletes it.
-TEST(HeldJobs, AKeptJobsRecordNamingAnotherUsersFileIsLeftAlone) {
-  RouterSandbox sandbox;
-  ShareStamplineWithPrintGroup(sandbox);
-  const std::string held = HeldFolder(sandbox);
-  ShareWithPrintGroup(held);
-  const std::string victim = sandbox.base() + "/victim";
-  std::filesystem::create_directory(victim);
-  std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
-  WriteFileText(victim + "/secret", "root's secret");
-  FakeSpooler listener(Answer(0));
-  WriteFileText(sandbox.base() + "/record", "Job=" + victim + "/secret\r\nHeld=" + kStamp +
-                                                "\r\nPrinter=P\r\nStep=not run\tsend\t127.0.0.1\t" +
-                                                std::to_string(listener.port()) + "\t5\t0\t\r\n");
-  ASSERT_EQ(AsMember("cp " + sandbox.base() + "/record " + held + "/x.run"), 0u);
+// A member of the print group plants what root's resend would act on (the
+// held folder is root's, so it stays root): the record of a job "kept in
+// place" that names a file of root's, and a held job whose companion asks
+// for a copy into a folder of root's. Nothing is sent, copied or deleted.
+TEST(HeldJobs, NothingAMemberPlantsMakesRootActOnItsBehalf) {
+  struct Case {
+    const char* name;
+    const char* planted;  // in the held folder
+    bool withJob;         // a .prn beside it
+    const char* step;     // after "Step=not run\t"
+    const char* problem;  // in the log line, after the planted name
+  };
+  const Case cases[] = {
+      {"a kept job's record naming root's file", "x.run", false, "send\t127.0.0.1\tPORT\t5",
+       ": names VICTIM/secret, which belongs to another user, error 5"},
+      {"a held job copied into root's folder", "x.txt", true, "copy\tlocalcopy.invalid\tVICTIM\t0",
+       ": copy to VICTIM is not in the routing table for P, error 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouterSandbox sandbox;
+    ShareStamplineWithPrintGroup(sandbox);
+    const std::string held = HeldFolder(sandbox);
+    ShareWithPrintGroup(held);
+    const std::string victim = sandbox.base() + "/victim";
+    std::filesystem::create_directory(victim);
+    std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
+    WriteFileText(victim + "/secret", "root's secret");
+    sandbox.WriteTable("P\tlocalcopy.invalid\t" + sandbox.base() + "/archive\t0\r\n");
+    FakeSpooler listener(Answer(0));
+    const auto fill = [&](std::string text) {
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{"PORT", std::to_string(listener.port())},
+                                     {"VICTIM", victim}}) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from)) text.replace(at, from.size(), to);
+      }
+      return text;
+    };
+    WriteFileText(sandbox.base() + "/planted", fill("Job=VICTIM/secret\r\nHeld=" + std::string(kStamp) +
+                                                    "\r\nPrinter=P\r\nStep=not run\t" + c.step + "\t0\t\r\n"));
+    ASSERT_EQ(AsMember("cp " + sandbox.base() + "/planted " + held + "/" + c.planted +
+                       (c.withJob ? " && echo attacker > " + held + "/x.prn" : std::string())),
+              0u);
 
-  EXPECT_EQ(Resend(sandbox, {"--all"}).exitCode, 1u);
+    EXPECT_EQ(Resend(sandbox, {"--all"}).exitCode, 1u);
 
-  EXPECT_EQ(listener.connections(), 0u);
-  EXPECT_EQ(ReadFileText(victim + "/secret"), "root's secret");
-  EXPECT_THAT(sandbox.LogMessages(), ElementsAre("Could not resend " + held + "/x.run: names " + victim +
-                                                 "/secret, which belongs to another user, error 5"));
+    EXPECT_EQ(listener.connections(), 0u);
+    EXPECT_THAT(ListFolder(victim), ElementsAre("secret"));
+    EXPECT_EQ(ReadFileText(victim + "/secret"), "root's secret");
+    const std::string shown = held + "/" + (c.withJob ? "x.prn" : c.planted);
+    EXPECT_THAT(sandbox.LogMessages(), ::testing::Contains("Could not resend " + shown + fill(c.problem)));
+  }
 }
 
 // Links planted as the held or the proxy data folder, pointing at a folder
