@@ -120,6 +120,16 @@ AnsiString HeldStep::HostPort() const {
   return destServer + ":" + portLocation;
 }
 
+AnsiString HeldStep::Destination() const {
+  switch (kind) {
+    case StepKind::LocalCopy: return portLocation;
+    case StepKind::QuilletForwarding: return destServer;
+    case StepKind::ProxyHandOff:
+    case StepKind::Send: return HostPort();
+  }
+  return {};
+}
+
 const char* StepStateText(StepState state) {
   switch (state) {
     case StepState::NotRun: return "not run";

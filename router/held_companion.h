@@ -46,6 +46,9 @@ struct HeldStep {
     return RoutingRecord{printerName, destServer, portLocation, timeoutSec};
   }
   AnsiString HostPort() const;
+  // Where the step delivers, as people read it: a copy's folder, a
+  // forwarding's "quillet:<n>", a send's or hand-off's host and port.
+  AnsiString Destination() const;
 };
 
 struct HeldCompanion {

@@ -59,16 +59,6 @@ struct KeptJob {
   AnsiString ShownName() const { return held ? JobName() : RecordName(); }
 };
 
-AnsiString Destination(const HeldStep& step) {
-  switch (step.kind) {
-    case StepKind::LocalCopy: return step.portLocation;
-    case StepKind::QuilletForwarding: return step.destServer;
-    case StepKind::ProxyHandOff:
-    case StepKind::Send: return step.HostPort();
-  }
-  return {};
-}
-
 enum class Outcome { Delivered, StillHeld, Gone };
 
 class ResendRun {
@@ -222,13 +212,13 @@ class ResendRun {
     // a copy or move is made only where the routing table, which only the
     // administrator writes, still sends this printer's jobs.
     if (!StillInTable(step, printerName)) {
-      Problem(job, AnsiString(StepKindText(step.kind)) + " to " + Destination(step) +
+      Problem(job, AnsiString(StepKindText(step.kind)) + " to " + step.Destination() +
                        " is not in the routing table for " + printerName,
               platform::kErrorAccessDenied);
       return {false, static_cast<int32_t>(platform::kErrorAccessDenied)};
     }
     const TFormRun::StepResult result = form_->RunStep(path, printerName, step);
-    Log("Resent " + job + " as " + StepKindText(step.kind) + " to " + Destination(step) +
+    Log("Resent " + job + " as " + StepKindText(step.kind) + " to " + step.Destination() +
         (result.delivered ? AnsiString(", done") : ", error " + std::to_string(result.result)));
     return result;
   }
@@ -284,7 +274,7 @@ class ResendRun {
 
 void ListSteps(const HeldCompanion& companion, std::ostream& out) {
   for (const HeldStep& step : companion.steps) {
-    out << "\t" << StepStateText(step.state) << ": " << StepKindText(step.kind) << " to " << Destination(step);
+    out << "\t" << StepStateText(step.state) << ": " << StepKindText(step.kind) << " to " << step.Destination();
     if (step.kind == StepKind::Send) {
       out << " for " << companion.printerName << ", time-out " << StrToIntDef(step.timeoutSec, 0);
     }

@@ -21,11 +21,9 @@ HeldJobInfo ReadJob(const std::string& name, const std::string& companionPath) {
   job.originalJob = companion.originalJob;
   for (const HeldStep& step : companion.steps) {
     if (step.state == StepState::Delivered) continue;
-    const std::string where = step.kind == StepKind::LocalCopy           ? step.portLocation
-                              : step.kind == StepKind::QuilletForwarding ? step.destServer
-                                                                         : step.HostPort();
     job.failed.push_back(
-        {where, companion.printerName, StepKindText(step.kind), StepStateText(step.state), step.result, step.time});
+        {step.Destination(), companion.printerName, StepKindText(step.kind), StepStateText(step.state), step.result,
+         step.time});
     if (step.state == StepState::InDoubt) ++job.inDoubt;
   }
   return job;
